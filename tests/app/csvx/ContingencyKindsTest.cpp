@@ -478,6 +478,19 @@ TEST_F(MonitoredExchange, GroupsAreNamedAsWrittenAndMissingKindsStopTheExchange)
     EXPECT_EQ(m_progress.front().maximum, 100);
     EXPECT_FALSE(m_progress.back().visible);
     EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // A contingency number is converted only for an element that is found: a
+    // number beyond 32 bits with an unknown element is logged, not an error.
+    const std::string beyond = WriteFile("i.csv", {"\"CONTINGENCY_MONITOR_INTERFACES\",\"x\"", "\"\",\"n\"", "\"\",\"n\"",
+                                                   "\"\",\"n\"", "\"h\"", "9999999999,\"C9\",\"IF_Z\",\"TQ\""});
+    EXPECT_EQ(Import("ContingencyMonitoredInterfacesCsv", beyond, {MsgResult::No}), Outcome::Rejected)
+        << m_prompt.Messages().back();
+    EXPECT_NE(LogText().find(": The Interface Name is not found in the database!"), std::string::npos) << LogText();
+    EXPECT_EQ(Import("ContingencyMonitoredLinesCsv",
+                     Lines({"9999999999,\"C9\",\"BRANCHGROUP\",\"NOPE\",\"1\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\""}),
+                     {MsgResult::No}),
+              Outcome::Rejected)
+        << m_prompt.Messages().back();
 }
 
 TEST_F(ContingencyExchange, N1ListsBuildOneContingencyPerBranchMonitoringTheOthers) {

@@ -650,7 +650,6 @@ Outcome ImportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& 
             const auto notFound = [&] { BranchLineNotFound(s, f); };
             if (!BranchLineComplete(s, f)) continue;
             const auto whole = [&](const std::string& text, const char* column) { return WholeAt(s, text, column); };
-            const long long id = whole(f[0], "ContingencyID");
             if (ToUpper(Trim(f[2])) == "BRANCHGROUP") {
                 if (Trim(f[4]) != "1") continue;
                 if (noGroups) s.Fail("BranchGroup holds no branch group: group '" + f[3] + "' cannot be found");
@@ -659,6 +658,8 @@ Outcome ImportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& 
                     notFound();
                     continue;
                 }
+                // The contingency's number is converted once its element is found.
+                const long long id = whole(f[0], "ContingencyID");
                 add.Reset();
                 add.BindAll({id, -group->AsInt64(), RatingAt(s, f[10], true)});
                 add.Execute();
@@ -680,6 +681,7 @@ Outcome ImportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& 
                 notFound();
                 continue;
             }
+            const long long id = whole(f[0], "ContingencyID");
             // The contingency is made before the line type is looked at.
             if (contingencies.insert(id).second)
                 env.db.Execute("INSERT INTO Contingency (ID, Name, Active) VALUES (?1, ?2, -1)", {id, f[1]});
@@ -778,12 +780,13 @@ Outcome ImportContingencyMonitoredInterfaces(ExchangeEnv& env, const CatalogueEn
                 reject(": ContingencyID must be a number!");
                 continue;
             }
-            const long long id = WholeAt(s, f[0], "ContingencyID");
             const auto iface = interfaces.Find(f[2]);
             if (!iface) {
                 reject(": The Interface Name is not found in the database!");
                 continue;
             }
+            // The contingency's number is converted once its interface is found.
+            const long long id = WholeAt(s, f[0], "ContingencyID");
             if (contingencies.insert(id).second)
                 env.db.Execute("INSERT INTO Contingency (ID, Name, Active) VALUES (?1, ?2, -1)", {id, f[1]});
             if (!monitored.insert({id, iface->AsInt64()}).second) {
