@@ -91,14 +91,6 @@ TEST_F(RegionExchange, NewRegionsAreNumberedAboveTheLargest) {
               "3:East:1:0.05 8:West:1:0.0 9:North:1:0.05 10:South:1:0.05");
     EXPECT_EQ(LogText(), "\"Region: No\"\"rth not found in the Region table\"\r\n\"Region: South not found in the Region "
                          "table\"\r\n");
-    // A region is named as written: a blank inside the quotes makes the name of a new one.
-    ASSERT_EQ(Import("RegionGeneralCsv", WriteFile("r2.csv", {"\"Region_General\",\"x\"", "a", "b", "\"\"", "h",
-                                                               "\" West\"" + tail})),
-              Outcome::Imported);
-    EXPECT_EQ(m_db.Scalar("SELECT group_concat(RegionID || ':[' || RegionName || ']', ' ') FROM (SELECT * FROM Region "
-                          "WHERE RegionName LIKE '%West' ORDER BY RegionID)")
-                  .AsText(),
-              "8:[West] 11:[ West]");
 }
 
 TEST_F(RegionExchange, TransactionHoursPeriodsAndNumbering) {

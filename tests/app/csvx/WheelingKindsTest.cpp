@@ -117,13 +117,6 @@ TEST_F(WheelingExchange, GeneralFieldsConvertAsTheirColumnsDoAndMembersMatchAsWr
                          "database.\"\r\n");
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(Type || ':' || AreaRegionID) FROM WheelingChargeDefinition").AsText(),
               "22:2");
-    // So is the wheeling charge's: " W" names a charge of its own, "w" the charge W.
-    const std::string charges = WriteFile("c.csv", {"\"WHEELINGCHARGE_ASSIGNMENT\",\"x\"", "\"\",\"n\"", "\"h\"",
-                                                    "\"w\",\"To Area\",\"A2\"", "\" W\",\"From Area\",\"A1\""});
-    ASSERT_EQ(Import("WheelingChargeAssignmentCsv", charges), Outcome::Imported) << LogText();
-    EXPECT_EQ(m_db.Scalar("SELECT group_concat('[' || w.Name || ']' || d.Type, ' ') FROM WheelingChargeDefinition d "
-                          "INNER JOIN WheelingCharge w ON w.ID = d.ID").AsText(),
-              "[W]22 [ W]12");
 }
 
 }  // namespace

@@ -54,8 +54,7 @@ Outcome ImportRegionGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std
     return RunImport(env, spec, [&](ImportSession& s) {
         const NameMap shapes(env.db, "SELECT ShapeName, ID FROM AreaRegionReserveShape ORDER BY rowid",
                              NameMap::Match::AsWritten);
-        // A region is named as the file writes it (letter case aside).
-        NameMap regions(env.db, "SELECT RegionName, rowid FROM Region ORDER BY RegionID, rowid", NameMap::Match::AsWritten);
+        NameMap regions(env.db, "SELECT RegionName, rowid FROM Region ORDER BY RegionID, rowid");
         long long lastId = env.db.Scalar("SELECT coalesce(max(RegionID), 0) FROM Region").AsInt64();
         std::string set;
         int n = 2;

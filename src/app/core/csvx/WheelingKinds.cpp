@@ -126,8 +126,7 @@ Outcome ImportWheelingChargeAssignment(ExchangeEnv& env, const CatalogueEntry& e
     spec.closingFirst = true;
     spec.closingOverFullBar = false;
     return RunImport(env, spec, [&](ImportSession& s) {
-        // Wheeling charges are named as the file writes them (letter case aside).
-        NameMap charges(env.db, "SELECT Name, ID FROM WheelingCharge ORDER BY rowid", NameMap::Match::AsWritten);
+        NameMap charges(env.db, "SELECT Name, ID FROM WheelingCharge ORDER BY rowid");
         // Members are matched as the file writes their names, blanks included.
         const NameMap regions(env.db, "SELECT RegionName, RegionID FROM Region ORDER BY rowid", NameMap::Match::AsWritten);
         const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea ORDER BY rowid",
