@@ -120,11 +120,17 @@ TEST_F(AncillaryServiceExchange, BidsReplaceTheTableSkippingUnnamedRecords) {
               Outcome::Imported)
         << m_prompt.Messages().back();
     EXPECT_EQ(Rows("SELECT ASType FROM ASBidInfo ORDER BY rowid"), "2, 4, 6, ");
-    // A fraction of a generator key refuses the file, naming line and column.
-    const std::string imported = Dump();
-    EXPECT_EQ(Import("ASBidCsv", Bids({"\"UNIT A\",11.5,2,\"LFD\",\"NO\",1,2,\"NO\""})), Outcome::Failed);
-    EXPECT_NE(m_prompt.Messages().back().find("line 6, GeneratorKey: '11.5' is not a whole number"), std::string::npos)
+    // So is a generator key; a bid given twice for one key and type is stored twice.
+    ASSERT_EQ(Import("ASBidCsv", Bids({"\"UNIT A\",11.5,2,\"LFD\",\"NO\",1,2,\"NO\"",
+                                       "\"UNIT A\",10.5,2,\"LFD\",\"NO\",1,2,\"NO\"",
+                                       "\"UNIT A\",10,2,\"LFD\",\"YES\",3,4,\"NO\""})),
+              Outcome::Imported)
         << m_prompt.Messages().back();
+    EXPECT_EQ(Rows("SELECT GeneratorKey, ASType, BidAmount FROM ASBidInfo ORDER BY rowid"), "12,2,1, 10,2,1, 10,2,3, ");
+    // A text that is no number ends the import, naming line and column.
+    const std::string imported = Dump();
+    EXPECT_EQ(Import("ASBidCsv", Bids({"\"UNIT A\",x,2,\"LFD\",\"NO\",1,2,\"NO\""})), Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("line 6, GeneratorKey: "), std::string::npos) << m_prompt.Messages().back();
     EXPECT_EQ(DumpDifference(imported, Dump()), "");
     // A unit without a name writes its bids with the null mark, so they read back.
     ASSERT_EQ(Import("ASBidCsv", Bids({"\"UNIT A\",11,2,\"LFD\",\"NO\",1,2,\"NO\""})), Outcome::Imported);
@@ -158,6 +164,12 @@ TEST_F(AncillaryServiceExchange, RequirementNamesAreMatchedAsWrittenAndServiceTy
     ASSERT_EQ(log.size(), 2u);
     EXPECT_NE(log[0].find("Unmatched name : ' NORTH'"), std::string::npos) << log[0];
     EXPECT_NE(log[1].find("Unmatched name : 'WEST '"), std::string::npos) << log[1];
+    // A requirement given twice for one element and service is stored twice.
+    ASSERT_EQ(Import("ASRequirementCsv", Requirements({"\"NORTH\",\"Area\",2,\"NO\",0,0,0,\"NO\",0,\"NO\",1,\"\"",
+                                                       "\"NORTH\",\"Area\",2,\"YES\",0,0,5,\"NO\",0,\"NO\",1,\"\""})),
+              Outcome::Imported)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(Rows("SELECT ID, Type, ASType, MWReserve FROM AreaRegionAS ORDER BY rowid"), "1,1,2,0, 1,1,2,5, ");
 }
 
 TEST_F(AncillaryServiceExchange, RequirementsLogUnmatchedNamesAndResolveShapes) {

@@ -79,6 +79,10 @@ TEST_F(AreaExchange, AreaNumbersTravelAsSingles) {
     EXPECT_EQ(m_db.Scalar("SELECT CommitmentReserve || '|' || MCVariation || '|' || Cost_UB || '|' || "
                           "LoadProfileScalar || '|' || MCDistribution FROM LoadArea WHERE LoadAreaID = 1").AsText(),
               "0.03333333|0.1234568|2000.123|1.012346|2");
+    // A bus's BaseKV, a single, is written in its seven-digit form.
+    m_db.Execute("UPDATE Bus SET BaseKV = ?1 WHERE BusID = 205", {static_cast<double>(13.8f)});
+    ASSERT_EQ(Export("LoadAreaBusAssignmentCsv", Path("b.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("b.csv")).back(), "205,\"B\",13.8,\"South\",\"N/A\"");
 }
 
 // A name that is null is written as the quoted write writes a null value.
@@ -232,6 +236,22 @@ TEST_F(AreaExchange, UncertaintyPatternsAndProbabilities) {
     EXPECT_EQ(m_prompt.Shown().back().text, "Importing successful!");
     EXPECT_EQ(Import("AreaLoadUncertaintyPatternProbabilityCsv", WriteFile("q3.csv", {"h", "None,1"})), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "No found pattern: None");
+
+    // Names are matched as the file writes them, letter case aside: a blank
+    // inside the quotes is part of the name.
+    for (const auto& [kind, line, refused] :
+         {std::tuple{"AreaLoadUncertaintyPatternCsv", "\"north\",High" + months, ""},
+          std::tuple{"AreaLoadUncertaintyPatternCsv", "\" North\",High" + months, "No found load area:  North"},
+          std::tuple{"AreaLoadUncertaintyPatternProbabilityCsv", std::string("\"HIGH\",1"), ""},
+          std::tuple{"AreaLoadUncertaintyPatternProbabilityCsv", std::string("\"High \",1"), "No found pattern: High "}}) {
+        const std::string file = WriteFile("n.csv", {"h", line});
+        if (std::string(refused).empty()) {
+            EXPECT_EQ(Import(kind, file), Outcome::Imported) << line << ": " << m_prompt.Messages().back();
+        } else {
+            EXPECT_EQ(Import(kind, file), Outcome::Failed) << line;
+            EXPECT_EQ(m_prompt.Messages().back(), refused);
+        }
+    }
 }
 
 }  // namespace

@@ -77,6 +77,15 @@ TEST_F(BusLoadExchange, MissingBaseLoadsAreLoggedAndNothingElseIsLost) {
     EXPECT_EQ(csvx::StartImport(m_env, *e, e->item), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "d2.csv line 3, BusID: Type mismatch: 'x' is not a number");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
+    // A distribution's name of more than 50 characters, or a load identifier
+    // of more than 2, does not fit its column: the import stops there.
+    for (const std::string& line : {std::string(51, 'W') + ",30,C,1,x,y,7,True", std::string("Winter,30,C,123,x,y,7,True")}) {
+        const std::string wide = WriteFile("d3.csv", {"h", "Winter,30,C,1,x,y,7,True", line});
+        m_prompt.QueuePath(wide);
+        EXPECT_EQ(csvx::StartImport(m_env, *e, e->item), Outcome::Failed) << line;
+        EXPECT_EQ(m_prompt.Messages().back().rfind("d3.csv line 3, ", 0), 0u) << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << line;
+    }
 
     // An area-level record sets every load of its bus.
     const std::string al = WriteFile("al.csv", {"\"AREALEVEL_LOAD\",\"x\"", "", "", "", "", "", "\"\"", "h", "10,\"A\",25,1",

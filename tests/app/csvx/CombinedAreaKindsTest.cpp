@@ -97,6 +97,21 @@ TEST_F(CombinedAreaExchange, NewIdentifiersPercentagesTypesAndLoggedMembers) {
                           "CombinedAreaRegionDefinition")
                   .AsText(),
               "7:2:6 7:1:2");
+
+    // Shapes and members are named as the file writes them, letter case
+    // aside: a blank inside the quotes is part of the name.
+    const std::string spaced = WriteFile(
+        "g3.csv", {"\"CombinedAreaRegion_General\",\"x\"", "a", "b", "\"\"", "h",
+                   "7,\"New\",\"NO\",\"YES\",\"NO\",5,0,0,1,0,\"NO\",1,#FALSE#,100,\"peak\"",
+                   "7,\"New\",\"NO\",\"YES\",\"NO\",5,0,0,1,0,\"NO\",1,#FALSE#,100,\" Peak\""});
+    ASSERT_EQ(Import("CombinedAreaRegionGeneralCsv", spaced, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_NE(LogText().find("Error for Shape file name--"), std::string::npos) << LogText();
+    EXPECT_NE(LogText().find("line 7"), std::string::npos) << LogText();
+    EXPECT_EQ(LogText().find("line 6"), std::string::npos) << LogText();
+    const std::string spacedMembers = WriteFile(
+        "m2.csv", {"\"CombinedAreaRegion_Assignment\",\"x\"", "a", "b", "\"\"", "h", "7,\"New\",\"Region\",\" west\""});
+    ASSERT_EQ(Import("CombinedAreaRegionAssignmentCsv", spacedMembers, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(LogText(), "m2.csv line 6: \"RegionName:  west not found in the Region table\"\r\n");
 }
 
 }  // namespace

@@ -488,6 +488,78 @@ TEST_F(MonitoredExchange, InterfacesAreMatchedByNameAndCountedOnce) {
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
+TEST_F(MonitoredExchange, GroupsAreNamedAsWrittenAndMissingKindsStopTheExchange) {
+    // A group is named as the file writes it: letter case aside, blanks count.
+    const std::string groups = Lines({
+        "1,\"C1\",\"BRANCHGROUP\",\"g2\",\"1\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\"",
+        "5,\"UNIT ONLY\",\"BRANCHGROUP\",\" G2\",\"1\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\"",
+    });
+    ASSERT_EQ(Import("ContingencyMonitoredLinesCsv", groups, {MsgResult::No}), Outcome::Rejected) << LogText();
+    EXPECT_EQ(Monitored(1), "1:-2:-1 6:1:10 ");
+    EXPECT_NE(LogText().find("line 10"), std::string::npos) << LogText();
+    EXPECT_NE(LogText().find(": The ContingencyID or Branch was not found in the database!"), std::string::npos);
+
+    // A group record while the case has no branch group stops the import.
+    m_db.ExecuteScript("DELETE FROM BranchGroup;");
+    std::string before = Dump();
+    m_progress.clear();
+    EXPECT_EQ(Import("ContingencyMonitoredLinesCsv", groups), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("System error:ContingencyMonitoredLines.csv line 9", 0), 0u)
+        << m_prompt.Messages().back();
+    ASSERT_FALSE(m_progress.empty());
+    EXPECT_FALSE(m_progress.back().visible);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // A writer meets a monitored element of a kind the case holds none of:
+    // the error box, and no file is shown.
+    struct Case {
+        const char* kind;
+        const char* emptied;
+        const char* message;
+    };
+    m_db.ExecuteScript("INSERT INTO BranchGroup (ID, Name, BranchID) VALUES (2, 'G2', 1);"
+                       "INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating, CheckLineType) VALUES "
+                       "(1, 3, 150, 1);");
+    for (const Case& c : {Case{"ContingencyMonitoredLinesCsv", "DELETE FROM Bus;", "monitors branch 3,"},
+                          Case{"ContingencyMonitoredLinesCsv", "DELETE FROM BranchGroup;", "monitors branch group 2,"},
+                          Case{"ContingencyMonitoredInterfacesCsv", "DELETE FROM Interface;", "monitors interface 4,"}}) {
+        m_db.Execute("SAVEPOINT emptied");
+        m_db.ExecuteScript(c.emptied);
+        m_excel.clear();
+        EXPECT_EQ(Export(c.kind, Path("out.csv")), Outcome::Failed) << c.emptied;
+        EXPECT_EQ(m_prompt.Messages().back().rfind("System error: contingency 1 ", 0), 0u) << m_prompt.Messages().back();
+        EXPECT_NE(m_prompt.Messages().back().find(c.message), std::string::npos) << m_prompt.Messages().back();
+        EXPECT_TRUE(m_excel.empty());
+        m_db.Execute("ROLLBACK TO emptied");
+        m_db.Execute("RELEASE emptied");
+    }
+
+    // The interface reader shows its bar from the choice of the file: a file
+    // of another kind is refused over it, then it is hidden.
+    before = Dump();
+    m_progress.clear();
+    EXPECT_EQ(Import("ContingencyMonitoredInterfacesCsv", Lines({})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "Selected file is not in the proper format!");
+    ASSERT_FALSE(m_progress.empty());
+    EXPECT_TRUE(m_progress.front().visible);
+    EXPECT_EQ(m_progress.front().maximum, 100);
+    EXPECT_FALSE(m_progress.back().visible);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // A contingency number is converted only for an element that is found: a
+    // number beyond 32 bits with an unknown element is logged, not an error.
+    const std::string beyond = WriteFile("i.csv", {"\"CONTINGENCY_MONITOR_INTERFACES\",\"x\"", "\"\",\"n\"", "\"\",\"n\"",
+                                                   "\"\",\"n\"", "\"h\"", "9999999999,\"C9\",\"IF_Z\",\"TQ\""});
+    EXPECT_EQ(Import("ContingencyMonitoredInterfacesCsv", beyond, {MsgResult::No}), Outcome::Rejected)
+        << m_prompt.Messages().back();
+    EXPECT_NE(LogText().find(": The Interface Name is not found in the database!"), std::string::npos) << LogText();
+    EXPECT_EQ(Import("ContingencyMonitoredLinesCsv",
+                     Lines({"9999999999,\"C9\",\"BRANCHGROUP\",\"NOPE\",\"1\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\""}),
+                     {MsgResult::No}),
+              Outcome::Rejected)
+        << m_prompt.Messages().back();
+}
+
 TEST_F(ContingencyExchange, N1ListsBuildOneContingencyPerBranchMonitoringTheOthers) {
     m_db.ExecuteScript("DELETE FROM Contingency; DELETE FROM ContingencyDefinition; DELETE FROM ContingencyCheckLines;");
     const auto list = [&](const std::vector<std::string>& records) {

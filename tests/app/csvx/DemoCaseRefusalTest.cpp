@@ -166,11 +166,12 @@ std::vector<Refusal> Refusals() {
         // Ramping rows have no key: a ramp given twice gives two rows.
         {"an interface ramp given twice", "Interface", "Ramping Rate", "InterfaceRamping.csv", 4,
          RepeatLine(4), 0, {}},
+        // Requirements have no key either: one given twice is stored twice.
         {"an ancillary-service requirement given twice", "Ancillary Service", "AS Req by Area/Region/Combined",
          "AS_Requirement_Area_Region.csv", 4,
          Append({"\"Area 1\",\"AREA\",4,\"YES\",0.03,0,0,\"NO\",1,\"NO\",1,\"None\"",
                  "\"area 1\",\"AREA\",4,\"YES\",0.05,0,0,\"NO\",1,\"NO\",1,\"None\""}),
-         1, {"AS_Requirement_Area_Region.csv line 6", "is given twice: on line 5 and on line 6"}, 0},
+         0, {}, 0},
         // Names that only look like an element's.
         {"an interface again under a look-alike name", "Interface", "General Information", "InterfaceGeneral.csv", 5,
          Append({"4,\"IF_\xD0\x90\",\"YES\",100,#TRUE#,#TRUE#"}), 1,

@@ -132,6 +132,24 @@ TEST_F(OwnershipExchange, AFailingRecordLeavesEverythingAsItWas) {
     }
 }
 
+// A record with more than one field that does not convert is refused for
+// the first the reader converts: the owner, the element's keys, the share.
+TEST_F(OwnershipExchange, TheFirstFieldConvertedNamesTheFault) {
+    for (const auto& [kind, line, named] :
+         {std::tuple{"BusLoadOwnershipCsv", "1.5,\"NORTH\",1,\"UTIL\",\"abc\"", "BusID"},
+          std::tuple{"BusLoadOwnershipCsv", "101,\"NORTH\",x,\"UTIL\",\"abc\"", "OwnerID"},
+          std::tuple{"ContingencyOwnershipCsv", "1,\"C\",y,1,\"A\",2,\"B\",\"1\",1,\"U\",\"abc\"", "BranchID"}}) {
+        const auto* e = csvx::ExchangeCatalogue().FindKind(kind);
+        const std::string file = WriteFile("bad.csv", {"\"" + e->keyword + "\",\"x\"", "\"\"", "\"\"", "\"\"", "\"h\"", line});
+        const std::string before = Dump();
+        EXPECT_EQ(Import(kind, file), Outcome::Failed) << line;
+        const std::string shown = m_prompt.Messages().back();
+        EXPECT_NE(shown.find(named), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("Percentage"), std::string::npos) << shown;
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << line;
+    }
+}
+
 // An owner name longer than the column's 50 characters is refused naming the
 // file, line and column; a name of 50 characters is stored whole.
 TEST_F(OwnershipExchange, OwnerNamesLongerThanTheColumnAreRefused) {

@@ -68,6 +68,18 @@ TEST_F(RegionExchange, NullTextsAreWrittenAsNull) {
     EXPECT_EQ(FileLines(Path("r.csv"))[6].substr(0, 12), "#NULL#,\"NO\",");
 }
 
+// A transaction's amounts, price and charge are singles: written in their
+// seven-digit form.
+TEST_F(RegionExchange, TransactionNumbersAreWrittenAsSingles) {
+    m_db.Execute("UPDATE TransMultiControlArea SET AmountMin = ?1, AmountMax = ?2, ContractPrice = ?3, "
+                 "WheelingCharge = ?4 WHERE TransID = 1",
+                 {static_cast<double>(0.1f), static_cast<double>(100.3f), static_cast<double>(25.7f),
+                  static_cast<double>(1.1f)});
+    ASSERT_EQ(Export("MultiMarketTransactionsCsv", Path("t.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("t.csv"))[4],
+              "\"T1\",\"East\",\"West\",\"1/1/2020\",7,\"1/31/2020\",22,0.1,100.3,25.7,1.1,\"firm\"");
+}
+
 TEST_F(RegionExchange, NewRegionsAreNumberedAboveTheLargest) {
     const std::string tail = ",\"NO\",5,\"NO\",0,0,\"spinning\",0,\"NO\",\"NO\",1,\"NO\",100,\"Peak\",\"YES\",\"YES\"";
     const std::string file = WriteFile("r.csv", {"\"Region_General\",\"x\"", "a", "b", "\"\"", "h", "\"No\"\"rth\"" + tail,

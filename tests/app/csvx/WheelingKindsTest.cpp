@@ -82,6 +82,9 @@ TEST_F(WheelingExchange, GeneralFieldsConvertAsTheirColumnsDoAndMembersMatchAsWr
         {"7,\" " + fifty + " \",\" yes \",\"Y\",1E-09,1,\"Yes\",0,0,0,0,0,0,0,0,0,\" T \"",
          "7|50|1|0|1.0e-09|1|0|T"},
         {"7,\"W\",\"NO\",\"NO\",1,1,#NULL#,-1,0,0,0,0,0,0,0,0,\"\"", "7|1|0|0|1.0|null|1|"},
+        // An ID with a fraction is the nearest whole number, a half going to the even one.
+        {"7.5,\"W\",\"NO\",\"NO\",1,1,0,0,0,0,0,0,0,0,0,0,\"\"", "8|1|0|0|1.0|0|0|"},
+        {" 6.5 ,\"W\",\"NO\",\"NO\",1,1,0,0,0,0,0,0,0,0,0,0,\"\"", "6|1|0|0|1.0|0|0|"},
         {"7,\"" + fifty + "N\",\"NO\",\"NO\",1,1,0,0,0,0,0,0,0,0,0,0,\"\"",
          "System error:g.csv line 6, The field Name is too small"},
         {"7,\"W\",\"NO\",\"NO\",1,1,0,0,0,0,0,0,0,0,0,0,\"" + fifty + "T\"",

@@ -26,12 +26,9 @@ std::string ServiceShortName(const db::Value& type) {
 }
 
 
-std::int32_t Whole(const ImportSession& s, const std::string& text, const std::string& column) {
-    return WholeNumberAt(s, text, column);
-}
-
-// A service type: the nearest whole number, a half going to the even one.
-std::int32_t ServiceTypeAt(const ImportSession& s, const std::string& text, const std::string& column) {
+// A generator key or service type: the nearest whole number, a half going to
+// the even one.
+std::int32_t RoundedAt(const ImportSession& s, const std::string& text, const std::string& column) {
     try {
         return ToRoundedInt32(text);
     } catch (const ExchangeError& x) {
@@ -79,7 +76,7 @@ Outcome ImportASBid(ExchangeEnv& env, const CatalogueEntry& e, const std::string
         Fields f;
         while (s.file.ReadRecord(8, f)) {
             if (Trim(f[0]).empty()) continue;
-            db::Params values{Whole(s, f[1], "GeneratorKey"), Int16At(s, f, 2, "ASTypeID"), IsYesWordField(f[4]),
+            db::Params values{RoundedAt(s, f[1], "GeneratorKey"), Int16At(s, f, 2, "ASTypeID"), IsYesWordField(f[4]),
                               SingleAt(s, f[5], "BidAmount(MW)"), SingleAt(s, f[6], "BidPrice($MWh)"), IsYesWordField(f[7])};
             add.Reset();
             add.BindAll(values);
@@ -163,7 +160,7 @@ Outcome ImportASRequirement(ExchangeEnv& env, const CatalogueEntry& e, const std
         Fields f;
         while (s.file.ReadRecord(12, f)) {
             if (Trim(f[0]).empty()) continue;
-            const std::int32_t serviceType = ServiceTypeAt(s, f[2], "ASType");
+            const std::int32_t serviceType = RoundedAt(s, f[2], "ASType");
             std::optional<db::Value> id;
             int type = 0;
             for (std::size_t i = 0; i < kElements.size(); ++i)
@@ -202,15 +199,9 @@ Outcome ImportASRequirement(ExchangeEnv& env, const CatalogueEntry& e, const std
 }  // namespace
 
 void RegisterAncillaryServiceKinds(Catalogue& c) {
-    RecordRules bids;
-    bids.key = {1, 2};
-    RegisterRules("ASBidCsv", std::move(bids));
+    // A bid or requirement given twice is stored twice.
     c.RegisterReader("ASBidCsv", ImportASBid, 5);
     c.RegisterWriter("ASBidCsv", ExportASBid);
-    // One requirement per element and service.
-    RecordRules requirements;
-    requirements.key = {0, 1, 2};
-    RegisterRules("ASRequirementCsv", std::move(requirements));
     c.RegisterReader("ASRequirementCsv", ImportASRequirement, 4);
     c.RegisterWriter("ASRequirementCsv", ExportASRequirement);
 }

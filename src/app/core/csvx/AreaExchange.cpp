@@ -210,7 +210,7 @@ Outcome ExportLoadAreaBusAssignment(ExchangeEnv& env, const CatalogueEntry& e, c
             mainPointer.emplace(env.hourglass);
         }
         for (const auto& r : rows) {
-            w.Quoted({XValue::Of(r[0]), TextOrNull(r[1]), XValue::Of(r[2]), XValue::Text(r[3].AsText()),
+            w.Quoted({XValue::Of(r[0]), TextOrNull(r[1]), XValue::Of(SingleGeneral(r[2])), XValue::Text(r[3].AsText()),
                       XValue::Text(r[4].AsText())});
             p.Step();
         }

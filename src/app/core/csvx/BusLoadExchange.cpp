@@ -60,11 +60,12 @@ Outcome ImportAreaLevelLoad(ExchangeEnv& env, const CatalogueEntry& e, const std
         Fields f;
         while (s.file.ReadRecord(4, f)) {
             if (Trim(f[0]).empty()) continue;
-            if (++count % 100 == 0) show(true);
             update.Reset();
             // Every load of the bus; a bus without loads changes nothing.
             update.BindAll({BusAt(s, f[0], "BusID"), SingleOrNullAt(s, f[2], "Multiplier(%)"), SingleOrNullAt(s, f[3], "Adder(MW)")});
             update.Execute();
+            // The record is counted once its loads are updated.
+            if (++count % 100 == 0) show(true);
         }
         show(true);
     });
@@ -145,6 +146,9 @@ Outcome ImportBusLoadDistribution(ExchangeEnv& env, const CatalogueEntry& e, con
             if (name == "0") continue;
             // A distribution line is stored whatever bus it names: a bus the
             // case lacks joins nothing when the distribution is read.
+            // A name or load identifier longer than its column does not fit it.
+            CheckFieldWidth(s, "BusLoadDist", "Name", f[0]);
+            CheckFieldWidth(s, "BusLoadDist", "LoadID", f[3]);
             insert.Reset();
             insert.BindAll({db::Value(f[0]), bus, db::Value(f[3]), NumberOf(s, f[6], "PTotal"), YesNoAnyField(f[7])});
             insert.Execute();

@@ -49,7 +49,9 @@ ImportSpec CombinedSpec(const CatalogueEntry& e, const std::string& title) {
 Outcome ImportCombinedAreaRegionGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     const ImportSpec spec = CombinedSpec(e, "Import Combined Area Region General");
     return RunImport(env, spec, [&](ImportSession& s) {
-        const NameMap shapes(env.db, "SELECT ShapeName, ID FROM AreaRegionReserveShape ORDER BY rowid");
+        // A shape is named as the file writes it (letter case aside).
+        const NameMap shapes(env.db, "SELECT ShapeName, ID FROM AreaRegionReserveShape ORDER BY rowid",
+                             NameMap::Match::AsWritten);
         std::unordered_map<long long, long long> rows;  // CombinedAreaRegionID → first rowid
         {
             db::Statement st = env.db.Prepare("SELECT CombinedAreaRegionID, rowid FROM CombinedAreaRegion WHERE "
@@ -150,8 +152,10 @@ Outcome ExportCombinedAreaRegionGeneral(ExchangeEnv& env, const CatalogueEntry& 
 Outcome ImportCombinedAreaRegionAssignment(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec = CombinedSpec(e, "Import Combined Area Region Assignment");
     return RunImport(env, spec, [&](ImportSession& s) {
-        const NameMap regions(env.db, "SELECT RegionName, RegionID FROM Region ORDER BY rowid");
-        const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea ORDER BY rowid");
+        // Members are named as the file writes them (letter case aside).
+        const NameMap regions(env.db, "SELECT RegionName, RegionID FROM Region ORDER BY rowid", NameMap::Match::AsWritten);
+        const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea ORDER BY rowid",
+                            NameMap::Match::AsWritten);
         std::unordered_map<long long, bool> combined;
         {
             db::Statement st = env.db.Prepare(

@@ -667,7 +667,9 @@ Outcome ImportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& 
         DeleteMonitored(env.db, 1);
         s.log.Head(Zoned({"ContingencyID", "ContingencyName", "LineType", "FromBusID", "FromBusName", "ToBusID",
                           "ToBusName", "CKT", ": Error description"}));
-        const NameMap groups(env.db, "SELECT Name, ID FROM BranchGroup ORDER BY rowid");
+        // A group is named as the file writes it (letter case aside).
+        const NameMap groups(env.db, "SELECT Name, ID FROM BranchGroup ORDER BY rowid", NameMap::Match::AsWritten);
+        const bool noGroups = QueryRows(env.db, "SELECT 1 FROM BranchGroup LIMIT 1").empty();
         std::set<long long> contingencies;
         for (const auto& r : QueryRows(env.db, "SELECT ID FROM Contingency")) contingencies.insert(r[0].AsInt64());
         std::set<std::pair<long long, long long>> lines;
@@ -685,14 +687,16 @@ Outcome ImportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& 
             const auto notFound = [&] { BranchLineNotFound(s, f); };
             if (!BranchLineComplete(s, f)) continue;
             const auto whole = [&](const std::string& text, const char* column) { return WholeAt(s, text, column); };
-            const long long id = whole(f[0], "ContingencyID");
             if (ToUpper(Trim(f[2])) == "BRANCHGROUP") {
                 if (Trim(f[4]) != "1") continue;
+                if (noGroups) s.Fail("BranchGroup holds no branch group: group '" + f[3] + "' cannot be found");
                 const auto group = groups.Find(f[3]);
                 if (!group) {
                     notFound();
                     continue;
                 }
+                // The contingency's number is converted once its element is found.
+                const long long id = whole(f[0], "ContingencyID");
                 add.Reset();
                 add.BindAll({id, -group->AsInt64(), RatingAt(s, f[10], true)});
                 add.Execute();
@@ -714,6 +718,7 @@ Outcome ImportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& 
                 notFound();
                 continue;
             }
+            const long long id = whole(f[0], "ContingencyID");
             // The contingency is made before the line type is looked at.
             if (contingencies.insert(id).second)
                 env.db.Execute("INSERT INTO Contingency (ID, Name, Active) VALUES (?1, ?2, -1)", {id, f[1]});
@@ -738,10 +743,22 @@ Outcome ExportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& 
                      [&](ExchangeWriter& w, Progress& p) {
                          WriteContingencyHead(w, e.keyword);
                          const auto rows = QueryRows(env.db, kMonitoredSql, {1});
+                         const bool noBranches =
+                             QueryRows(env.db, "SELECT 1 FROM Branch br INNER JOIN Bus f ON f.BusID = br.FromBus "
+                                               "INNER JOIN Bus t ON t.BusID = br.ToBus LIMIT 1")
+                                 .empty();
+                         const bool noGroups = QueryRows(env.db, "SELECT 1 FROM BranchGroup LIMIT 1").empty();
                          if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
                          for (const auto& r : rows) {
                              p.Step();
                              const long long id = r[2].IsNull() ? 0 : r[2].AsInt64();
+                             // A monitored element of a kind the case has none of cannot be written.
+                             if (id > 0 && noBranches)
+                                 throw ExchangeError("contingency " + r[1].AsText() + " monitors branch " +
+                                                     std::to_string(id) + ", but no branch joins two buses of the case");
+                             if (id <= 0 && noGroups)
+                                 throw ExchangeError("contingency " + r[1].AsText() + " monitors branch group " +
+                                                     std::to_string(-id) + ", but the case has no branch group");
                              if (id > 0) {
                                  const auto b = QueryRows(
                                      env.db, "SELECT f.BaseKV, t.BaseKV, f.BusID, f.Name, t.BusID, t.Name, br.CKT FROM "
@@ -778,8 +795,8 @@ Outcome ImportContingencyMonitoredInterfaces(ExchangeEnv& env, const CatalogueEn
     spec.keyword = e.keyword;
     spec.skipLines = 5;
     spec.closingFirst = true;
+    spec.barFromFile = true;
     return RunImport(env, spec, [&](ImportSession& s) {
-        s.progress.Start(100);
         const NameMap interfaces(env.db, "SELECT InterfaceName, InterfaceID FROM Interface ORDER BY rowid",
                                  NameMap::Match::AsWritten);
         if (QueryRows(env.db, "SELECT 1 FROM Interface LIMIT 1").empty())
@@ -800,12 +817,13 @@ Outcome ImportContingencyMonitoredInterfaces(ExchangeEnv& env, const CatalogueEn
                 reject(": ContingencyID must be a number!");
                 continue;
             }
-            const long long id = WholeAt(s, f[0], "ContingencyID");
             const auto iface = interfaces.Find(f[2]);
             if (!iface) {
                 reject(": The Interface Name is not found in the database!");
                 continue;
             }
+            // The contingency's number is converted once its interface is found.
+            const long long id = WholeAt(s, f[0], "ContingencyID");
             if (contingencies.insert(id).second)
                 env.db.Execute("INSERT INTO Contingency (ID, Name, Active) VALUES (?1, ?2, -1)", {id, f[1]});
             if (!monitored.insert({id, iface->AsInt64()}).second) {
@@ -829,9 +847,13 @@ Outcome ExportContingencyMonitoredInterfaces(ExchangeEnv& env, const CatalogueEn
                                             "positive value."});
                          WriteTexts(w, {"ContingencyID", "ContingencyName", "InterfaceName", "Rating"});
                          const auto rows = QueryRows(env.db, kMonitoredSql, {2});
+                         const bool noInterfaces = QueryRows(env.db, "SELECT 1 FROM Interface LIMIT 1").empty();
                          if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
                          for (const auto& r : rows) {
                              p.Step();
+                             if (noInterfaces)
+                                 throw ExchangeError("contingency " + r[1].AsText() + " monitors interface " +
+                                                     r[2].AsText() + ", but the case has no interface");
                              const auto i = QueryRows(env.db, "SELECT InterfaceName FROM Interface WHERE InterfaceID = "
                                                               "?1 ORDER BY rowid LIMIT 1",
                                                       {r[2]});

@@ -283,6 +283,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         return Outcome::Failed;
     };
     try {
+        if (spec.barFromFile) progress.Start(100);
         if (spec.keepsLog && spec.logAt == ImportSpec::LogAt::BeforeFile) log.Create(env.casePath, spec.logName);
         file.emplace(*path);
         if (spec.keepsLog && spec.logAt == ImportSpec::LogAt::AfterFile) log.Create(env.casePath, spec.logName);
@@ -322,11 +323,13 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         if ((spec.test == KeywordTest::Field && (!hasLine || !KeywordFieldTest(line1, spec.keyword))) ||
             (spec.test == KeywordTest::Contains && (!hasLine || line1.find(spec.keyword) == std::string::npos))) {
             env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, spec.formatIcon, formatTitle);
+            if (progress.State().visible) progress.Finish();
             return Outcome::Failed;
         }
         if (spec.test == KeywordTest::Line && (!hasLine || !KeywordLineTest(line1, spec.keyword))) {
             env.prompt.MessageBox("The selected import file is not in proper format.", MsgButtons::OK,
                                   MsgIcon::Exclamation);
+            if (progress.State().visible) progress.Finish();
             return Outcome::Failed;
         }
         int skip = spec.skipLines - 1;
@@ -334,6 +337,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             std::string line2;
             if (!file->ReadLine(line2) || !spec.headerTest(line2)) {
                 env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, spec.formatIcon, formatTitle);
+                if (progress.State().visible) progress.Finish();
                 return Outcome::Failed;
             }
             --skip;

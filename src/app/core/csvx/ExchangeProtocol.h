@@ -221,6 +221,9 @@ struct ImportSpec {
     // second pass (or from where the reader calls session.secondPass()). Its
     // error boxes come before the pointer goes back, its closing boxes after.
     MainHourglass hourglass = MainHourglass::None;
+    // The progress bar shows (maximum 100) from the choice of the file, the
+    // keyword test included.
+    bool barFromFile = false;
     // The pointer goes back before the system-error box.
     bool pointerBeforeErrorBox = false;
     // The closing box (success, or the question that offers the log) comes

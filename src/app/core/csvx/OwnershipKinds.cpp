@@ -144,16 +144,18 @@ Outcome ImportOwnership(ExchangeEnv& env, const CatalogueEntry& e, const std::st
             if (Trim(f[0]).empty()) continue;
             const std::size_t owner = static_cast<std::size_t>(count - 3);
             if (Trim(f[owner]) == "N/A" || Trim(f[owner + 1]) == "N/A" || Trim(f[owner + 2]) == "N/A") continue;
+            // The owner, the element's keys, then the share.
             const std::int32_t ownerId = WholeAt(s, f[owner], "OwnerID");
-            db::Params values{ownerId};
+            std::vector<std::int32_t> keys;
+            for (int field : k.keyFields) keys.push_back(WholeAt(s, f[field], k.header[field]));
             double share = 0;
             try {
                 share = SingleGeneral(ToNumber(f[owner + 2]));
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("Percentage(%): ") + err.what());
             }
-            values.push_back(share);
-            for (int field : k.keyFields) values.push_back(WholeAt(s, f[field], k.header[field]));
+            db::Params values{ownerId, share};
+            for (const std::int32_t key : keys) values.push_back(key);
             add.Reset();
             add.BindAll(values);
             add.Execute();
@@ -385,12 +387,13 @@ void RegisterOwnershipKinds(Catalogue& c) {
         // The share and the keys of the owned element and the owner; "N/A" marks a line without an owner.
         const int owner = static_cast<int>(k.header.size()) - 3;
         RecordRules rules;
-        rules.fields = {{.column = owner + 2, .name = k.header[owner + 2], .nullable = true, .words = {"N/A"}},
-                        {.column = owner, .name = k.header[owner], .check = FieldCheck::Whole, .nullable = true,
+        // Checked in the order the reader converts them: owner, keys, share.
+        rules.fields = {{.column = owner, .name = k.header[owner], .check = FieldCheck::Whole, .nullable = true,
                          .words = {"N/A"}}};
         for (const int field : k.keyFields)
             rules.fields.push_back(
                 {.column = field, .name = k.header[field], .check = FieldCheck::Whole, .nullable = true});
+        rules.fields.push_back({.column = owner + 2, .name = k.header[owner + 2], .nullable = true, .words = {"N/A"}});
         // A share given twice is stored twice.
         RegisterRules(k.kind, std::move(rules));
         c.RegisterReader(k.kind, ImportOwnership, 5);

@@ -237,9 +237,11 @@ Outcome ExportMultiMarketTransactions(ExchangeEnv& env, const CatalogueEntry& e,
             return XValue::Text(app::FormatDateMDY(OleDateTime(d.GetYear(), d.GetMonth(), d.GetDay())));
         };
         for (const auto& r : rows) {
+            // The amounts, price and charge are singles.
             w.Quoted({TextOrNull(r[0]), TextOrNull(r[1]), TextOrNull(r[2]), date(r[3]),
-                      XValue::Of(r[4]), date(r[5]), XValue::Of(r[6]), XValue::Of(r[7]), XValue::Of(r[8]),
-                      XValue::Of(r[9]), XValue::Of(r[10]), TextOrNull(r[11])});
+                      XValue::Of(r[4]), date(r[5]), XValue::Of(r[6]), XValue::Of(SingleGeneral(r[7])),
+                      XValue::Of(SingleGeneral(r[8])), XValue::Of(SingleGeneral(r[9])),
+                      XValue::Of(SingleGeneral(r[10])), TextOrNull(r[11])});
             p.Step();
         }
     });

@@ -42,7 +42,7 @@ Outcome ImportWheelingChargeGeneral(ExchangeEnv& env, const CatalogueEntry& e, c
             if (Trim(f[0]).empty()) continue;
             db::Params values;
             try {
-                values.push_back(ToInt32(Trim(f[0])));
+                values.push_back(ToRoundedInt32(Trim(f[0])));  // a fraction goes to the nearest, a half to the even one
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("ID: ") + err.what());
             }
