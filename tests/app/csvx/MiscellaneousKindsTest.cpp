@@ -161,6 +161,10 @@ TEST_F(LossAndConditionalExchange, ConditionalConstraintsAreCheckedWholeBeforeAn
                           "FROM ConditionalConstraint")
                   .AsText(),
               "NIF2AREALOADeast");
+    // An element name is matched as the case compares names: case aside, blanks around it count.
+    EXPECT_EQ(Import("ConditionalConstraintCsv", WriteFile("b.csv", {"h", "N,if,1,GENERATOR,mw,\" gen_a \",1"})),
+              Outcome::Rejected);
+    EXPECT_EQ(LogText(), "b.csv line 2, column 6:  No found for element ' gen_a ' from record: Nif1GENERATORmw gen_a 1\r\n");
     // A single-precision coefficient goes into the Double column as its seven-digit general text.
     EXPECT_EQ(m_db.Scalar("SELECT Coefficient FROM ConditionalConstraint").AsDouble(), 0.1);
 }

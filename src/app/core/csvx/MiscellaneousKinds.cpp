@@ -161,8 +161,9 @@ Outcome ImportConditionalConstraint(ExchangeEnv& env, const CatalogueEntry& e, c
     spec.closingOverFullBar = false;  // the bar does not move
     return RunImport(env, spec, [&](ImportSession& s) {
         s.progress.Start(100);
-        const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea");
-        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator");
+        // Names compare as the case compares them: case aside, blanks count.
+        const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea", NameMap::Match::AsWritten);
+        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator", NameMap::Match::AsWritten);
         static const std::set<std::string> kUnchecked = {"BRANCH",    "RIGHT HAND SIDE", "HVDC",
                                                          "INTERFACE", "NOMOGRAM",        "SIMULATION"};
         Fields f;
