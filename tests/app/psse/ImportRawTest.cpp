@@ -127,6 +127,28 @@ TEST(ImportRaw, ThreeWindingStatusFourTakesOnlyWindingOneOutAndTheStarBusIsALoad
     EXPECT_NEAR(Num(c, "SELECT X FROM Branch WHERE FromBus = 101"), 0.05, 1e-7);
 }
 
+TEST(ImportRaw, ThreeWindingBusNumbersAreTakenAsWritten) {
+    // A negative bus number of a three-winding transformer names no bus: the
+    // import ends, naming it, and keeps nothing of the run.
+    const std::string buses = std::string(kTwoBuses) + "103,'C',69,1,0,0,1,1,1,1,0\n";
+    const std::string lines = "0.01,0.1,100,0.01,0.1,100,0.01,0.1,100,1,0\n"
+                              "1,138,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n"
+                              "1,138,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n"
+                              "1,69,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n";
+    for (const auto& [first, named] : {std::pair{"-101,102,103,'1 ',1,1,1,0,0,2,'X',1,1,1\n", "Bus -101"},
+                                       std::pair{"101,102,-103,'1 ',1,1,1,0,0,2,'X',1,1,1\n", "Bus -103"}}) {
+        ExchangeCase c;
+        c.builder.AddBus(5, 3);
+        const std::string path = c.Write("w3.raw", File(30, {{rawfix::Bus, buses}, {rawfix::Transformer, first + lines}}));
+        ImportPSSE import(c.context);
+        EXPECT_EQ(import.ImportPSSERAW(path, "30"), 0);
+        EXPECT_TRUE(import.Failed());
+        EXPECT_NE(import.ErrorMessage().find(std::string(named) + " is not in the Bus table."), std::string::npos)
+            << import.ErrorMessage();
+        EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "5\n");
+    }
+}
+
 TEST(ImportRaw, BranchLengthAndOwnersByVersion) {
     struct Case {
         int version;
