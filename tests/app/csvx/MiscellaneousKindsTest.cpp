@@ -136,6 +136,19 @@ TEST_F(LossAndConditionalExchange, LossMonitorsAreReplacedWholeAndNeedAreas) {
                           "ORDER BY LossInterfaceID)")
                   .AsText(),
               "R1_Region-1,WEST_Area0");
+    // A name longer than its 50 characters stops the import with nothing changed.
+    {
+        const std::string kept = Dump();
+        EXPECT_EQ(Import("LossMonitorCsv", WriteFile("w.csv", {"\"LOSS_MONITOR\",\"x\"", "\"\",\"n\"", "\"\"", "\"h\"",
+                                                               std::string(51, 'N') + ",TRUE"})),
+                  Outcome::Failed);
+        EXPECT_NE(m_prompt.Messages().back().find("LossInterfaceName"), std::string::npos) << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(kept, Dump()), "");
+        ASSERT_EQ(Import("LossMonitorCsv", WriteFile("w50.csv", {"\"LOSS_MONITOR\",\"x\"", "\"\",\"n\"", "\"\"",
+                                                                 "\"h\"", std::string(50, 'N') + ",TRUE"})),
+                  Outcome::Imported);
+        ASSERT_EQ(Import("LossMonitorCsv", file), Outcome::Imported);
+    }
     m_db.ExecuteScript("DELETE FROM LoadArea;");
     const std::string before = Dump();
     EXPECT_EQ(Import("LossMonitorCsv", file), Outcome::Failed);
@@ -155,12 +168,21 @@ TEST_F(LossAndConditionalExchange, ConditionalConstraintsAreCheckedWholeBeforeAn
     EXPECT_EQ(Import("ConditionalConstraintCsv", WriteFile("n.csv", {"h", "N,if,1,BRANCH,x,y,abc"})), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "System error:n.csv line 2, Coefficient: Type mismatch: 'abc' is not a number");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
+    // A text longer than its 255 characters stops the import with nothing changed.
+    EXPECT_EQ(Import("ConditionalConstraintCsv", WriteFile("long.csv", {"h", "N,if,1,BRANCH," + std::string(256, 'a') + ",y,1"})),
+              Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("ElementAttribute"), std::string::npos) << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
     ASSERT_EQ(Import("ConditionalConstraintCsv", WriteFile("ok.csv", {"h", " N ,if, 2 ,area,load,east,0.1", ""})),
               Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT Name || IFTHEN || EquationID || ElementType || ElementAttribute || ElementName "
                           "FROM ConditionalConstraint")
                   .AsText(),
               "NIF2AREALOADeast");
+    // An element name is matched as the case compares names: case aside, blanks around it count.
+    EXPECT_EQ(Import("ConditionalConstraintCsv", WriteFile("b.csv", {"h", "N,if,1,GENERATOR,mw,\" gen_a \",1"})),
+              Outcome::Rejected);
+    EXPECT_EQ(LogText(), "b.csv line 2, column 6:  No found for element ' gen_a ' from record: Nif1GENERATORmw gen_a 1\r\n");
     // A single-precision coefficient goes into the Double column as its seven-digit general text.
     EXPECT_EQ(m_db.Scalar("SELECT Coefficient FROM ConditionalConstraint").AsDouble(), 0.1);
 }

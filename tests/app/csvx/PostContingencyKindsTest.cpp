@@ -104,5 +104,34 @@ TEST_F(PostContingencyExchange, EventNumbersRoundHalvesToEven) {
     EXPECT_EQ(m_db.Scalar("SELECT Duration FROM PostContingency").AsDouble(), 1.234568);
 }
 
+TEST_F(PostContingencyExchange, ActiveIsTheTextOneAndTextsMustFitTheirColumns) {
+    // Active is true for the text 1 as it stands; a quoted 1 with blanks, -1 or True is false.
+    ASSERT_EQ(Import("PostContingencyEventsCsv", File({"1,\"A\",\"\",1,1,1", "2,\"B\",\"\",1,1,\" 1 \"",
+                                                       "3,\"C\",\"\",1,1,-1", "4,\"D\",\"\",1,1,True"})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Active <> 0) FROM (SELECT Active FROM PostContingency ORDER BY ID)")
+                  .AsText(),
+              "1,0,0,0");
+    // A text longer than its column stops the import with nothing changed.
+    const std::string before = Dump();
+    const std::string name41(41, 'N'), description101(101, 'D');
+    for (const auto& records :
+         {std::vector<std::string>{"1,\"" + name41 + "\",\"\",1,1,1"},
+          std::vector<std::string>{"1,\"A\",\"" + description101 + "\",1,1,1"},
+          std::vector<std::string>{"1,\"A\",\"\",1,1,1", "\"\",\"CKT\",10,20,\"123\",\"OPEN\""},
+          std::vector<std::string>{"1,\"A\",\"\",1,1,1", "\"\",\"GEN\",10,\"ABC\",\"\",\"\""}}) {
+        EXPECT_EQ(Import("PostContingencyEventsCsv", File(records)), Outcome::Failed) << records.back();
+        EXPECT_EQ(m_prompt.Messages().back().rfind("Import error:", 0), 0u) << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << records.back();
+    }
+    // Texts of the full width are taken.
+    ASSERT_EQ(Import("PostContingencyEventsCsv", File({"1,\"" + std::string(40, 'N') + "\",\"" +
+                                                       std::string(100, 'D') + "\",1,1,1",
+                                                       "\"\",\"CKT\",10,20,\"12\",\"OPEN\""}),
+                     {MsgResult::No}),
+              Outcome::Rejected);
+    EXPECT_EQ(m_db.Scalar("SELECT length(Name) || ',' || length(Description) FROM PostContingency").AsText(), "40,100");
+}
+
 }  // namespace
 }  // namespace tq::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "app/core/psse/ImportPSSE.h"
 #include "app/core/psse/NetworkDataExIm.h"
@@ -124,6 +125,28 @@ TEST(ImportRaw, ThreeWindingStatusFourTakesOnlyWindingOneOutAndTheStarBusIsALoad
               "101|999999|0\n102|999999|-1\n103|999999|-1\n");
     EXPECT_EQ(c.Count("Bus", "Type = 3"), 1);
     EXPECT_NEAR(Num(c, "SELECT X FROM Branch WHERE FromBus = 101"), 0.05, 1e-7);
+}
+
+TEST(ImportRaw, ThreeWindingBusNumbersAreTakenAsWritten) {
+    // A negative bus number of a three-winding transformer names no bus: the
+    // import ends, naming it, and keeps nothing of the run.
+    const std::string buses = std::string(kTwoBuses) + "103,'C',69,1,0,0,1,1,1,1,0\n";
+    const std::string lines = "0.01,0.1,100,0.01,0.1,100,0.01,0.1,100,1,0\n"
+                              "1,138,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n"
+                              "1,138,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n"
+                              "1,69,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n";
+    for (const auto& [first, named] : {std::pair{"-101,102,103,'1 ',1,1,1,0,0,2,'X',1,1,1\n", "Bus -101"},
+                                       std::pair{"101,102,-103,'1 ',1,1,1,0,0,2,'X',1,1,1\n", "Bus -103"}}) {
+        ExchangeCase c;
+        c.builder.AddBus(5, 3);
+        const std::string path = c.Write("w3.raw", File(30, {{rawfix::Bus, buses}, {rawfix::Transformer, first + lines}}));
+        ImportPSSE import(c.context);
+        EXPECT_EQ(import.ImportPSSERAW(path, "30"), 0);
+        EXPECT_TRUE(import.Failed());
+        EXPECT_NE(import.ErrorMessage().find(std::string(named) + " is not in the Bus table."), std::string::npos)
+            << import.ErrorMessage();
+        EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "5\n");
+    }
 }
 
 TEST(ImportRaw, BranchLengthAndOwnersByVersion) {
@@ -263,8 +286,9 @@ TEST(ImportRaw, CheckRawBaseCaseRefusesWhatTheMenuRefuses) {
               code + ", line 1, field 1: the number '1e400' does not fit its field (Overflow)");
 }
 
-TEST(ImportRaw, CrLfInputGivesTheSameRowsAndLongLinesAreKeptWhole) {
-    const std::string facts = "'F1',101,0,1," + std::string(300, '9');
+TEST(ImportRaw, CrLfInputGivesTheSameRowsAndRawLinesFillTheirColumn) {
+    // A kept line may fill its 255-character column.
+    const std::string facts = "'F1',101,0,1," + std::string(255 - 13, '9');
     ExchangeCase lf;
     Import(lf, File(30, {{rawfix::Bus, kTwoBuses}, {rawfix::FACTS, facts + "\n"}}), "30");
     ExchangeCase crlf;
@@ -274,6 +298,32 @@ TEST(ImportRaw, CrLfInputGivesTheSameRowsAndLongLinesAreKeptWhole) {
     EXPECT_EQ(crlf.Rows("SELECT Record FROM NT_FACTS_RAW"), facts + "\n");
     EXPECT_EQ(lf.Read(kPsseBackupName), crlf.Read(kPsseBackupName));
     EXPECT_EQ(crlf.Read(kPsseBackupName).find("\r\r"), std::string::npos);
+}
+
+TEST(ImportRaw, ALineLongerThanItsColumnEndsTheImport) {
+    // One character more than the Record column holds: in a section kept
+    // whole and in a two-terminal DC line, which keeps its lines as read.
+    const std::string longFacts = "'F1',101,0,1," + std::string(256 - 13, '9');
+    std::string longDC = "7,1,5.0,-250,500,0,0,0,'R',0,20,1";
+    while (longDC.size() < 256) longDC += longDC.size() < 255 ? ",0" : "0";
+    longDC += "\n101,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n102,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+    for (const auto& [section, text, column] :
+         {std::tuple{rawfix::FACTS, longFacts + "\n", "NT_FACTS_RAW.Record"},
+          std::tuple{rawfix::TwoTermDC, longDC, "NT_TwoTermDC_RAW.FirstRecord"}}) {
+        ExchangeCase c;
+        c.builder.AddBus(5, 3);
+        const std::string path = c.Write("long.raw", File(30, {{rawfix::Bus, kTwoBuses}, {section, text}}));
+        ImportPSSE import(c.context);
+        EXPECT_EQ(import.ImportPSSERAW(path, "30"), 0);
+        EXPECT_TRUE(import.Failed());
+        EXPECT_EQ(import.ErrorMessage().rfind("ImportPSSERAW: " + path + ", line ", 0), 0u) << import.ErrorMessage();
+        EXPECT_NE(import.ErrorMessage().find(std::string("The field ") + column +
+                                             " is too small to accept the amount of data: 256 characters"),
+                  std::string::npos)
+            << import.ErrorMessage();
+        // Nothing of the run is kept.
+        EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "5\n");
+    }
 }
 
 TEST(ImportRaw, AStarBusOfAnIsolatedBusIsIsolated) {

@@ -194,6 +194,25 @@ TEST_F(DatabaseMngtApply, FilesThatAreNoScenarioChangeNothing) {
     EXPECT_NE(lines[2].find("no system.mdb"), std::string::npos) << lines[2];
     EXPECT_EQ(lines[0], "Error: '" + m_b + "' is not a scenario database.");
     EXPECT_NE(lines[1].find("missing.mdb"), std::string::npos);
+    // An error outside the three steps is told by its description alone.
+    for (const auto& line : lines) EXPECT_EQ(line.find("Error has been detected while"), std::string::npos) << line;
+}
+
+TEST_F(DatabaseMngtApply, AnErrorOutsideTheStepsIsToldByItsDescriptionAlone) {
+    m_db.Execute("UPDATE Branch SET RateA = 750 WHERE BranchID = 1");
+    EXPECT_EQ(Diff(), app::kDiffWritten);
+    OnTarget("CREATE TRIGGER history BEFORE INSERT ON ScenarioHistory BEGIN SELECT RAISE(ABORT, 'history refused'); "
+             "END;");
+    db::Connection before(m_target, db::OpenMode::ReadOnly);
+    const std::string dump = schema::DumpDatabase(before);
+    before.Close();
+    EXPECT_EQ(app::ApplyScenario(m_target, m_diff, m_log, m_env), 1);
+    db::Connection after(m_target, db::OpenMode::ReadOnly);
+    EXPECT_EQ(schema::DumpDatabase(after), dump);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find("history refused"), std::string::npos) << m_messages[0];
+    EXPECT_EQ(m_messages[0].find("Error has been detected while"), std::string::npos) << m_messages[0];
+    EXPECT_EQ(LogLines().back(), m_messages[0]);
 }
 
 // Edits of many kinds made in A, carried by the scenario into a copy of B:

@@ -2,6 +2,7 @@
 // area and region loss monitors and the conditional constraints.
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
+#include "app/core/csvx/NetworkKinds.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
 
@@ -123,6 +124,8 @@ Outcome ImportLossMonitor(ExchangeEnv& env, const CatalogueEntry& e, const std::
         db::Statement add = env.db.Prepare("INSERT INTO LossInterface (LossInterfaceName, Monitored) VALUES (?1, ?2)");
         Fields f;
         while (s.file.ReadRecord(2, f)) {
+            // A name longer than its column stops the import.
+            CheckFieldWidth(s, "LossInterface", "LossInterfaceName", f[0]);
             add.Reset();
             add.BindAll({f[0], IsYesWordField(f[1], "TRUE")});
             add.Execute();
@@ -161,8 +164,9 @@ Outcome ImportConditionalConstraint(ExchangeEnv& env, const CatalogueEntry& e, c
     spec.closingOverFullBar = false;  // the bar does not move
     return RunImport(env, spec, [&](ImportSession& s) {
         s.progress.Start(100);
-        const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea");
-        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator");
+        // Names compare as the case compares them: case aside, blanks count.
+        const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea", NameMap::Match::AsWritten);
+        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator", NameMap::Match::AsWritten);
         static const std::set<std::string> kUnchecked = {"BRANCH",    "RIGHT HAND SIDE", "HVDC",
                                                          "INTERFACE", "NOMOGRAM",        "SIMULATION"};
         Fields f;
@@ -201,9 +205,16 @@ Outcome ImportConditionalConstraint(ExchangeEnv& env, const CatalogueEntry& e, c
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("Coefficient: ") + err.what());
             }
+            const std::vector<std::string> texts{Trim(f[0]),          ToUpper(Trim(f[1])), Trim(f[2]),
+                                                 ToUpper(Trim(f[3])), ToUpper(Trim(f[4])), f[5]};
+            // A text longer than its column stops the import.
+            for (const auto& [column, text] :
+                 {std::pair<const char*, const std::string&>{"Name", texts[0]}, {"IFTHEN", texts[1]},
+                  {"EquationID", texts[2]}, {"ElementType", texts[3]}, {"ElementAttribute", texts[4]},
+                  {"ElementName", texts[5]}})
+                CheckFieldWidth(s, "ConditionalConstraint", column, text);
             add.Reset();
-            add.BindAll({Trim(f[0]), ToUpper(Trim(f[1])), Trim(f[2]), ToUpper(Trim(f[3])), ToUpper(Trim(f[4])), f[5],
-                         coefficient});
+            add.BindAll({texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], coefficient});
             add.Execute();
         }
     });

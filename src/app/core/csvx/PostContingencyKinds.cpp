@@ -2,6 +2,7 @@
 // units each takes out, read whole before anything changes.
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
+#include "app/core/csvx/NetworkKinds.h"
 
 #include <cmath>
 
@@ -83,19 +84,27 @@ Outcome ImportPostContingencyEvents(ExchangeEnv& env, const CatalogueEntry& e, c
                                       std::to_string(events.size());
             if (!first.empty()) {
                 if (!(LeadingNumber(first) > 0)) refuse(where, 0);
+                // A name or description longer than its column stops the import.
+                CheckFieldWidth(s, "PostContingency", "Name", f[1]);
+                CheckFieldWidth(s, "PostContingency", "Description", f[2]);
+                // Active is the text "1" exactly.
                 events.push_back({Rounded(first), f[1], f[2], static_cast<float>(LeadingNumber(Trim(f[3]))),
-                                  static_cast<float>(LeadingNumber(Trim(f[4]))), IsYesWordField(f[5], "1"), {}, {}});
+                                  static_cast<float>(LeadingNumber(Trim(f[4]))),
+                                  IsYesWordField(f[5], "1", WordMatch::Exact), {}, {}});
                 continue;
             }
             const std::string tag = ToUpper(Trim(f[1]));
             if (tag != "CKT" && tag != "GEN") refuse(where + ". Incorrect event tag (CKT, GEN).", 1);
             if (events.empty()) s.Fail("a " + tag + " line comes before the first event");
-            if (tag == "CKT")
+            if (tag == "CKT") {
+                CheckFieldWidth(s, "PostContingencyCircuits", "CktID", f[4]);
                 events.back().circuits.push_back(
                     {BusNumber(s, f[2], "column 3 (FromBus)"), BusNumber(s, f[3], "column 4 (ToBus)"), f[4],
                      !IsYesWordField(f[5], "OPEN"), s.file.Where()});
-            else
+            } else {
+                CheckFieldWidth(s, "PostContingencyUnits", "UnitID", f[3]);
                 events.back().units.push_back({BusNumber(s, f[2], "column 3 (Bus)"), f[3], s.file.Where()});
+            }
         }
 
         env.db.Execute("DELETE FROM PostContingency");

@@ -325,8 +325,11 @@ void ImportPSSE::ImportTransformer() {
                 ApplyRawDefaults(lines[n + 1], w[n], 16, {{1, "1"}});
                 checkControlled(w[n], n + 1);
             }
+            // A three-winding transformer takes its bus numbers as written: a
+            // negative number names no bus and ends the import.
+            const std::int32_t wi = FieldLong(f1[1]), wj = FieldLong(f1[2]), wk = FieldLong(f1[3]);
             // The star bus copies bus I; in service unless bus I is isolated.
-            BusFacts star = buses.Find(i);
+            BusFacts star = buses.Find(wi);
             if (!m_busIDs.insert(m_starBusNumber).second)
                 throw ImportError("Star bus " + std::to_string(m_starBusNumber) + " is already in the Bus table.");
             star.copy[0] = star.copy[0].IsNull() || star.copy[0].AsInt64() != 4 ? 1 : 4;
@@ -334,7 +337,7 @@ void ImportPSSE::ImportTransformer() {
             busValues.insert(busValues.end(), star.copy.begin(), star.copy.end());
             stars.Insert(busValues);
             buses.Add(m_starBusNumber, star);
-            const float kv[3] = {star.baseKV, buses.Find(j).baseKV, buses.Find(k).baseKV};
+            const float kv[3] = {star.baseKV, buses.Find(wj).baseKV, buses.Find(wk).baseKV};
             const float nomv1 = FieldSingle(w[0][2]);
             float t[3] = {1.0f, 1.0f, 1.0f};
             for (int n = 0; n < 3; ++n) {
@@ -363,7 +366,7 @@ void ImportPSSE::ImportTransformer() {
                     px[p] = x * s / sb;
                 }
             }
-            const std::int32_t from[3] = {i, j, k};
+            const std::int32_t from[3] = {wi, wj, wk};
             const std::int32_t outWhen[3] = {4, 2, 3};
             // Winding n: (pair n + pair before n - pair after n) / 2 with 1-2, 2-3, 3-1.
             const int plus[3][2] = {{0, 2}, {0, 1}, {2, 1}};

@@ -1,5 +1,9 @@
 #include "app/core/psse/RowWriter.h"
 
+#include "app/core/psse/ExchangeFiles.h"
+#include "app/schema/CaseSchema.h"
+#include "common/TextCase.h"
+
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -7,7 +11,14 @@
 namespace tq::exchange {
 
 RowWriter::RowWriter(db::Connection& db, const std::string& table, std::vector<std::string> columns)
-    : m_table(table), m_columnCount(columns.size()) {
+    : m_table(table), m_columnCount(columns.size()), m_columns(columns), m_widths(columns.size(), 0) {
+    // The widths of the table's text columns as the case declares them.
+    if (const schema::TableDef* t = schema::FindTable(schema::CaseTables(), table)) {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const schema::ColumnDef* c = t->FindColumn(columns[i]);
+            if (c && c->type == schema::FieldType::Text) m_widths[i] = c->size == 0 ? 255 : c->size;
+        }
+    }
     std::string sql = "INSERT INTO " + db::QuoteIdentifier(table) + " (";
     std::string marks;
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -27,6 +38,14 @@ RowWriter::RowWriter(RowWriter&&) noexcept = default;
 RowWriter& RowWriter::operator=(RowWriter&&) noexcept = default;
 
 void RowWriter::Insert(const db::Params& values) {
+    for (std::size_t i = 0; i < values.size() && i < m_widths.size(); ++i) {
+        if (m_widths[i] == 0 || values[i].Type() != db::ValueType::Text) continue;
+        const std::size_t length = CharacterCount(values[i].AsText());
+        if (length > static_cast<std::size_t>(m_widths[i]))
+            throw ImportError("The field " + m_table + "." + m_columns[i] +
+                              " is too small to accept the amount of data: " + std::to_string(length) +
+                              " characters, at most " + std::to_string(m_widths[i]) + " are allowed.");
+    }
     m_insert->Reset();
     m_insert->BindAll(values);
     m_insert->Execute();

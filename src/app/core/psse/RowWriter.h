@@ -26,13 +26,16 @@ public:
     RowWriter(RowWriter&&) noexcept;
     RowWriter& operator=(RowWriter&&) noexcept;
 
-    // Inserts one row; values in the order of the columns.
+    // Inserts one row; values in the order of the columns. A text longer
+    // than its column is refused (ImportError), as the database refuses it.
     void Insert(const db::Params& values);
     const std::string& Table() const { return m_table; }
 
 private:
     std::string m_table;
     std::size_t m_columnCount = 0;
+    std::vector<std::string> m_columns;
+    std::vector<int> m_widths;  // characters a text column holds; 0: no limit
     std::unique_ptr<db::Statement> m_insert;
 };
 

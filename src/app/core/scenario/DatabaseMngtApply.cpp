@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "app/core/scenario/DatabaseMngt.h"
 #include "app/core/scenario/DatabaseMngtDetail.h"
@@ -57,14 +58,15 @@ public:
     Applier(db::Connection& target, const ScenarioMetadata& meta, const std::string& scenarioPath, std::ostream& log)
         : m_target(target), m_meta(meta), m_path(scenarioPath), m_log(log) {}
 
-    // task names the step for the caller's error message.
-    void Load(const std::string& table, std::string& task) {
+    // task names the step for the caller's error message; reading the change
+    // rows belongs to the step that follows (readTask).
+    void Load(const std::string& table, std::string& task, std::string readTask) {
         m_table = table;
         task = "creating column compare data";
         m_cc = m_meta.LoadColumnCompare(table);
         task = "creating column def data";
         m_defs = m_meta.LoadColumnDef(table, m_target);
-        task = "reading the changes of table " + table;
+        task = std::move(readTask);
         m_adds.clear();
         m_removals.clear();
         m_pairs.clear();
@@ -440,7 +442,8 @@ long ApplyScenario(const std::string& casePath, const std::string& scenarioPath,
         target.Open(casePath, db::OpenMode::ReadWrite);
         attached.emplace(target, scenarioPath, kSource);
     } catch (const std::exception& e) {
-        const std::string text = "Error has been detected while applying scenario " + scenarioPath + ". Error: " + e.what();
+        // An error outside the steps is told by its description alone.
+        const std::string text = e.what();
         log << text << "\r\n";
         if (env.message) env.message(text);
         return count + 1;
@@ -457,14 +460,15 @@ long ApplyScenario(const std::string& casePath, const std::string& scenarioPath,
 
     Applier applier(target, meta, scenarioPath, log);
     db::Transaction transaction(target);
-    std::string task = "applying scenario " + scenarioPath;
+    // The step under way, for its error message; empty: the description alone.
+    std::string task;
     try {
         for (const auto& t : tables) {
             Say(env, "Pre-processing: Data " + t + "......");
             // Records are found by identity: one index over it.
             task = "creating column compare data";
             const ColumnCompareInfo cc = meta.LoadColumnCompare(t);
-            task = "applying scenario " + scenarioPath;
+            task.clear();
             CreateStagingOfChanges(target, t, cc);
             std::string columns;
             for (std::size_t i = 0; i < cc.compareColumns.size(); ++i)
@@ -476,26 +480,27 @@ long ApplyScenario(const std::string& casePath, const std::string& scenarioPath,
         }
         for (const auto& t : tables) {
             Say(env, "Processing: Data " + t + "......");
-            applier.Load(t, task);
             task = "adding new data into table " + t;
+            applier.Load(t, task, task);
             count += applier.Additions();
             task = "modifing old data in table " + t;
             count += applier.Modifications();
         }
         for (auto it = tables.rbegin(); it != tables.rend(); ++it) {
             Say(env, "Removing: Data " + *it + "......");
-            applier.Load(*it, task);
             task = "removing old data from table " + *it;
+            applier.Load(*it, task, task);
             count += applier.Deletions();
             target.Execute("DROP TABLE IF EXISTS " + Qualified("temp", *it + "_Temp_CM"));
             log << "Apply scenario " << scenarioPath << " table " << *it << " finished!\r\n";
         }
-        task = "writing the scenario history of " + casePath;
+        task.clear();
         AddScenarioHistory(target, scenarioPath, env.user);
         transaction.Commit();
     } catch (const std::exception& e) {
         transaction.Rollback();
-        const std::string text = "Error has been detected while " + task + ". Error: " + e.what();
+        const std::string text = task.empty() ? std::string(e.what())
+                                              : "Error has been detected while " + task + ". Error: " + e.what();
         log << text << "\r\n";
         if (env.message) env.message(text);
         ++count;
