@@ -406,6 +406,25 @@ TEST(DispatchRulesTest, ShedLoadColumnsOfBusLoads) {
         EXPECT_TRUE(loads[1].m_shedFlag);
         EXPECT_EQ(ColumnInUse(*d, loads[0].m_shedColumn), records == 200);
     }
+    {
+        // 0.333 pu x 100 is 33.3 MW in single precision (33.3000004 in
+        // double): not above a 33.3 MW threshold.
+        SCOPED_TRACE("threshold compared in single precision");
+        auto d = OneBusCase({{"A", {50, 100}, {0, 20}}}, 0);
+        d->m_busLoadCount = 201;
+        d->BusLoadV.resize(201, d->BusLoadV[0]);
+        SizeDispatchRecords(*d);
+        d->TQControl.m_param9002 = 33.3f;
+        auto& loads = d->m_dispatchRecords.m_busLoads;
+        loads[0].m_dayLoad.fill(0.333f);
+        loads[1].m_dayLoad.fill(0.334f);
+        ASSERT_EQ(HOLAXA(*d), 0);
+        d->m_dispatchMode = true;
+        ASSERT_EQ(CallXARCCI(*d), 0);
+        ASSERT_EQ(SetColumnBounds(*d), 0);
+        EXPECT_FALSE(loads[0].m_shedFlag);
+        EXPECT_TRUE(loads[1].m_shedFlag);
+    }
 }
 
 TEST(DispatchRulesTest, BusLoadShares) {
