@@ -57,6 +57,15 @@ TEST(DispatchRulesTest, AdjustBlockCosts) {
         EXPECT_EQ(count, c.outCount);
         for (std::size_t i = 0; i < costs.size(); ++i) EXPECT_NEAR(costs[i], c.out[i], 1e-4) << i;
     }
+    // A falling curve averaged over several passes, every step in single
+    // precision: the bits of the result (double steps end at 40.392616,
+    // 40.392635 and 40.393791).
+    std::vector<float> costs = {0, 41.3f, 40.7f, 40.1f, 39.9f};
+    const std::vector<float> mw = {10, 13, 17, 19, 23};
+    int count = 5;
+    EXPECT_EQ(AdjustBlockCosts(costs.data(), mw.data(), count), 1);
+    EXPECT_EQ(costs, (std::vector<float>{0, 40.39261245727539f, 40.39263153076172f, 40.39378356933594f,
+                                         40.39735412597656f}));
 }
 
 TEST(DispatchRulesTest, DispatchBlockCostsAndCommitmentCosts) {
