@@ -117,6 +117,19 @@ void AddSecondBusLoad(TQData& data) {
     data.m_dispatchRecords.m_busLoads[0].m_dayLoad.fill(2.0f);
 }
 
+// The committed minimum leaves the right-hand side as MW over the MVA base
+// in single precision: 33.3 / 100 is 0.33300000 there, 0.33299999 in double.
+TEST(DeviceRowsTest, SystemBalanceTakesTheMinimumOutputInSinglePrecision) {
+    auto d = OneBusCase({{"A", {33.3f, 100}, {0, 20}}}, 150);
+    ASSERT_EQ(HOLAXA(*d), 0);
+    d->m_dispatchMode = true;
+    ASSERT_EQ(CallXARCCI(*d), 0);
+    ASSERT_EQ(SetColumnBounds(*d), 0);
+    const auto items = ItemsOf(*d, AddSystemEnergyBalance);
+    ASSERT_TRUE(Find(items, "EBA", "FIX"));
+    EXPECT_EQ(Find(items, "EBA", "FIX")->value, double(1.5f) - double(33.3f / 100.0f));
+}
+
 TEST(DeviceRowsTest, RegionBalancesWithATransactionAndStorage) {
     auto d = TwoRegionCase();
     ASSERT_EQ(HOLAXA(*d), 0);

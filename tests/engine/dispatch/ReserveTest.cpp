@@ -305,6 +305,14 @@ TEST(ReserveTest, TransferEstimateAndObligationAdjustment) {
     ASSERT_EQ(AdjustReserveObligation(data), 0);
     EXPECT_FLOAT_EQ(area.m_capacityObligation, 180);
     EXPECT_FLOAT_EQ(area.m_spinObligation, 50);
+    // Each export is added to the stored obligation on its own: 50 MW, then
+    // 2e-5 MW of fixed export, then 5.5e-5 MW of estimated export, rounded to
+    // single precision after each addition (50.0000763 in one sum).
+    data.m_network.m_loadAreas.resize(2);
+    data.m_network.m_loadAreas[1].m_netExport = 2e-7;
+    other.m_estExportAfterUC = 5.5e-7;
+    ASSERT_EQ(AdjustReserveObligation(data), 0);
+    EXPECT_EQ(other.m_capObligationAdj, 50.00007247924805f);
 }
 
 // The items of the pass in the buffer, as "row|column" -> value.
