@@ -68,6 +68,21 @@ TEST(DispatchRulesTest, AdjustBlockCosts) {
                                          40.39735412597656f}));
 }
 
+// An energy cap of 1.0 pu leaves 1.0 - 33.3 / 100 for the blocks above the
+// minimum, taken in single precision: block 1 keeps its 0.5, block 2 gets
+// the rest, 0.16699999 (0.16700001 in double).
+TEST(DispatchRulesTest, EnergyCapBoundsTheBlocksInSinglePrecision) {
+    auto d = OneBusCase({{"A", {33.3f, 50, 100}, {0, 20, 30}}}, 150);
+    ThermalDispatch& t = d->m_dispatchRecords.m_thermal[0];
+    t.m_energyCapActive = true;
+    t.m_energyCap = 1.0f;
+    ASSERT_EQ(HOLAXA(*d), 0);
+    ASSERT_EQ(RunPass(*d, true), 0);
+    EXPECT_EQ(Column(*d, "G1").upper, 0.5);
+    EXPECT_EQ(Column(*d, "G2").upper, double(1.0f - 33.3f / 100.0f - 0.5f));
+    EXPECT_NE(Column(*d, "G2").upper, 1.0 - double(33.3f) / 100.0 - 0.5);
+}
+
 TEST(DispatchRulesTest, DispatchBlockCostsAndCommitmentCosts) {
     // Three units at 30 $/MWh get 30.001, 30.002, 30.003 in unit order.
     auto d = OneBusCase({{"A", {50, 100}, {0, 30}}, {"B", {50, 100}, {0, 30}}, {"C", {50, 100}, {0, 30}}}, 200);
