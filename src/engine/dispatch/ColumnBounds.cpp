@@ -17,7 +17,7 @@ constexpr double kPi = 3.1415926;
 
 void ThermalCommitmentBounds(TQData& data, XAColumnRuns& runs) {
     DispatchRecords& dr = data.m_dispatchRecords;
-    const double base = BaseMVA(data);
+    const float base = BaseMVA(data);
     for (int i = 0; i < data.m_thermalCount; ++i) {
         ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
         if (t.m_commitStatus <= 0) continue;
@@ -49,23 +49,23 @@ void ThermalCommitmentBounds(TQData& data, XAColumnRuns& runs) {
 
 void ThermalDispatchBounds(TQData& data, XAColumnRuns& runs) {
     DispatchRecords& dr = data.m_dispatchRecords;
-    const double base = BaseMVA(data);
+    const float base = BaseMVA(data);
     for (int i = 0; i < data.m_thermalCount; ++i) {
         ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
         if (t.m_commitStatus <= 110) continue;
         if (t.m_commitStatus > kCommitNonSpin) {
-            double rest = double(t.m_energyCap) - double(t.m_minCapacity) / base;
+            float rest = t.m_energyCap - t.m_minCapacity / base;
             const int blocks = std::min(t.m_blockCount, 7);
             for (int k = 1; k < blocks; ++k) {
                 const int column = t.m_blockColumns[std::size_t(k)];
                 if (column < 0) continue;
-                double bound = t.m_blockMW[std::size_t(k)] / base;
+                float bound = t.m_blockMW[std::size_t(k)] / base;
                 if (t.m_energyCapActive) {
                     if (bound > rest) {
                         bound = rest;
-                        rest = 0.0;
+                        rest = 0.0f;
                     } else {
-                        rest = std::max(0.0, rest - bound);
+                        rest = std::max(0.0f, rest - bound);
                     }
                 }
                 runs.Add(XALP::kMax, column, bound);
@@ -100,7 +100,8 @@ void SpillableBound(TQData& data, XAColumnRuns& runs, const UnitColumns& u) {
 int SetColumnBounds(TQData& data) {
     const TQControl& c = data.TQControl;
     DispatchRecords& dr = data.m_dispatchRecords;
-    const double base = BaseMVA(data);
+    // MW values over the MVA base in single precision.
+    const float base = BaseMVA(data);
     const int hour = std::clamp(data.m_hour, 1, 24) - 1;
     // The bounds up to the CAES units go as lists of one reserved row each.
     XAColumnRuns runs(*data.xalp, c.m_multiPeriod);
@@ -165,7 +166,7 @@ int SetColumnBounds(TQData& data) {
     dr.m_busShedColumn.clear(); // taken again from the new flags
     for (auto& b : dr.m_busLoads) {
         const float load = b.m_dayLoad[std::size_t(hour)];
-        b.m_shedFlag = many ? double(load) * base > double(c.m_param9002) : load > 0.0f;
+        b.m_shedFlag = many ? load * base > c.m_param9002 : load > 0.0f;
         if (!b.m_shedFlag) continue;
         MarkColumn(data, b.m_shedColumn);
         runs.Add(XALP::kMax, b.m_shedColumn, load);
@@ -181,9 +182,9 @@ int SetColumnBounds(TQData& data) {
     for (int i = 0; i < data.m_internalDCLineCount; ++i) {
         const DCLine& line = data.InternalDCLineV[std::size_t(i)];
         const int b = line.m_branchIndex;
-        const double level = (b >= 0 && std::size_t(b) < data.BranchV.size()) ? data.BranchV[std::size_t(b)].DCLineMWLevel : 0.0;
+        const float level = (b >= 0 && std::size_t(b) < data.BranchV.size()) ? data.BranchV[std::size_t(b)].DCLineMWLevel : 0.0f;
         const int segments = std::max<int>(1, line.m_sections);
-        const double f = level / segments / base;
+        const float f = level / float(segments) / base;
         for (int p : dr.m_network.m_dcColumn[std::size_t(i)]) {
             if (c.m_dcLineControl != 0) {
                 runs.Add(XALP::kMin, p, -std::fabs(f));
@@ -239,15 +240,14 @@ int SetColumnBounds(TQData& data) {
     for (int i = 0; i < data.m_caesCount; ++i) {
         CAESUnit& unit = data.CAESV[std::size_t(i)];
         UnitColumns& u = dr.m_caes[std::size_t(i)];
-        const double pumpRequired = unit.m_pumpRatio != 0.0f ? 1.0 / double(unit.m_pumpRatio) : 0.0;
-        const double A = (double(unit.m_storageLevel) - unit.MinStorage) / base;
-        const double G = unit.MaxGenCap / base, P = unit.MaxPumpCap / base;
-        const double V = (double(unit.MaxStorage) - unit.m_storageLevel) * pumpRequired / base;
-        double S = u.m_scheduledOutput;
+        const float A = (unit.m_storageLevel - unit.MinStorage) / base;
+        const float G = unit.MaxGenCap / base, P = unit.MaxPumpCap / base;
+        const float V = (unit.MaxStorage - unit.m_storageLevel) * unit.m_pumpRequired / base;
+        float S = u.m_scheduledOutput;
         if (S > A) {
             S = A;
-            u.m_scheduledOutput = float(A);
-            unit.m_output = float(A);
+            u.m_scheduledOutput = A;
+            unit.m_output = A;
         }
         const std::string row(RowName(data, u.m_row));
         const auto column = [&](int k) { return u.m_adjust[std::size_t(k)]; };
@@ -258,15 +258,15 @@ int SetColumnBounds(TQData& data) {
         if (S > 0) AddColumnItem(data, "MAX", column(1), S);
         else AddColumnItem(data, "FIX", column(1), 0.0);
         AddColumnItem(data, row, column(1), -1.0);
-        double up = P + S;
+        float up = P + S;
         if (P > V) up = S < 0 ? V + S : V;
-        if (up < 1e-6) up = 0.0;
+        if (up < 1e-6f) up = 0.0f;
         AddColumnItem(data, "MAX", column(2), up);
         AddColumnItem(data, row, column(2), -1.0);
-        double z = G - S;
+        float z = G - S;
         if (S > 0 && S + z > A) z = A - S;
         if (z > A) z = A;
-        if (z < 1e-6) z = 0.0;
+        if (z < 1e-6f) z = 0.0f;
         AddColumnItem(data, "MAX", column(3), z);
         AddColumnItem(data, row, column(3), 1.0);
         AddXAItem(data, row, "MAX", A > G ? G - S : A - S);

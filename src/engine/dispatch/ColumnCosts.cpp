@@ -156,13 +156,15 @@ void PricedColumn(TQData& data, XAColumnRuns& runs, int column, double cost) {
 
 int AdjustBlockCosts(float* costs, const float* blockMW, int& count, int maxPasses) {
     if (count < 2) return 0;
-    std::array<double, 8> c{};
+    // The copy and every step of the averaging are single precision, as
+    // the costs are.
+    std::array<float, 8> c{};
     const int n = std::min(count, 8);
     for (int i = 0; i < n; ++i) c[std::size_t(i)] = costs[i];
     bool changed = false;
     int positions = n;
     for (int i = n - 1; i >= 1; --i) {
-        if (c[std::size_t(i)] < 0.0) {
+        if (c[std::size_t(i)] < 0.0f) {
             --positions;
             changed = true;
         }
@@ -172,12 +174,12 @@ int AdjustBlockCosts(float* costs, const float* blockMW, int& count, int maxPass
     for (;;) {
         bool passChanged = false;
         for (int i = 2; i <= count - 1; ++i) {
-            const double hi = c[std::size_t(i)], lo = c[std::size_t(i - 1)];
-            const double w = blockMW[i], wl = blockMW[i - 1];
-            if (!(lo > hi) || !(w + wl > 0.0) || !(wl > 0.0)) continue;  // a zero-MW pair is skipped
-            const double a = (hi * w + lo * wl) / (w + wl);
-            const double newHi = a + (lo - hi) / 10.0;
-            const double newLo = ((w + wl) * a - newHi * w) / wl;
+            const float hi = c[std::size_t(i)], lo = c[std::size_t(i - 1)];
+            const float w = blockMW[i], wl = blockMW[i - 1];
+            if (!(lo > hi) || !(w + wl > 0.0f) || !(wl > 0.0f)) continue;  // a zero-MW pair is skipped
+            const float a = (hi * w + lo * wl) / (w + wl);
+            const float newHi = a + (lo - hi) / 10.0f;
+            const float newLo = ((w + wl) * a - newHi * w) / wl;
             c[std::size_t(i)] = newHi;
             c[std::size_t(i - 1)] = newLo;
             passChanged = true;
@@ -186,7 +188,7 @@ int AdjustBlockCosts(float* costs, const float* blockMW, int& count, int maxPass
         changed = true;
         if (++passes > maxPasses) return 2;
     }
-    for (int i = 1; i < count; ++i) costs[i] = float(c[std::size_t(i)]);
+    for (int i = 1; i < count; ++i) costs[i] = c[std::size_t(i)];
     return changed ? 1 : 0;
 }
 
@@ -212,7 +214,7 @@ int SetColumnCosts(TQData& data) {
     for (int i = 0; i < data.m_caesCount; ++i) {
         const CAESUnit& unit = data.CAESV[std::size_t(i)];
         const UnitColumns& u = dr.m_caes[std::size_t(i)];
-        const double R = unit.m_pumpRatio != 0.0f ? 1.0 / double(unit.m_pumpRatio) : 0.0;
+        const double R = unit.m_pumpRequired;
         const double H = unit.HeatRate, F = unit.FuelPrice, B = unit.CostBenefitRatio, M = unit.MaxPumpPrice;
         const double e = CAESEmissionCost(data, i);
         const bool repriced = u.m_scheduleResult == 1 || u.m_scheduleResult == 2;

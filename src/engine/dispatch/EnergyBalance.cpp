@@ -69,6 +69,8 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
     const TQControl& c = data.TQControl;
     DispatchRecords& dr = data.m_dispatchRecords;
     const double base = BaseMVA(data);
+    // MW of the thermal records over the MVA base in single precision.
+    const float baseSingle = BaseMVA(data);
     const int hour = std::clamp(data.m_hour, 1, 24) - 1;
     const int island = scope.island;
     // The row's terms go to the model as one list at the end.
@@ -120,14 +122,14 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
             for (int k = 1; k < blocks; ++k) {
                 if (t.m_blockColumns[std::size_t(k)] < 0) continue;
                 addTerm(t.m_blockColumns[std::size_t(k)], f);
-                s.upperBound += f * t.m_blockMW[std::size_t(k)] / base;
+                s.upperBound += f * double(t.m_blockMW[std::size_t(k)] / baseSingle);
                 ++s.items;
             }
-            s.capThMin += f * t.m_blockMW[0] / base;
+            s.capThMin += f * double(t.m_blockMW[0] / baseSingle);
         } else {
             addTerm(t.m_blockColumns[0], f);
             if (t.m_secondSegmentWidth > 0.0) addTerm(t.m_blockColumns[1], f);
-            s.upperBound += f * t.m_availableCapacity / base;
+            s.upperBound += f * double(t.m_availableCapacity / baseSingle);
             ++s.items;
         }
     }

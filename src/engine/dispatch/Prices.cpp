@@ -265,12 +265,14 @@ int DualSolution(TQData& data) {
     for (std::size_t k = 0; k < nn.m_interfaceRow.size(); ++k) {
         ConstraintFlow& f = dr.m_interfaceFlows[k];
         const int row = nn.m_interfaceRow[k];
-        f.m_shadowPriceForward = f.m_shadowPriceBackward = 0.0f;
-        if (!RowInUse(data, row)) continue;
-        float dual = 0.0f;
-        read.Read(RowName(data, row), "DualSolution()-5", dual);
-        // One row for both sides: a positive dual is its lower side binding.
-        (dual > 0.0f ? f.m_shadowPriceBackward : f.m_shadowPriceForward) = dual;
+        if (row < 0) {
+            f.m_shadowPriceForward = f.m_shadowPriceBackward = 0.0f;
+            continue;
+        }
+        // "IP%d" holds both limits of the interface; "IM%d" (the next name)
+        // has a dual only when it is in the LP.
+        read.InUse(row, "DualSolution()-5", f.m_shadowPriceForward);
+        read.InUse(row + 1, "DualSolution()-6", f.m_shadowPriceBackward);
     }
     ReadInterfaceRampDuals(data, read);
     for (std::size_t c = 0; c < nn.m_checkLineRow.size(); ++c) {

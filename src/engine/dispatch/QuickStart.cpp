@@ -62,7 +62,9 @@ int PrepareQuickStartUnits(TQData& data) {
         s.m_minCapacity = t.m_minCapacity;
         s.m_availableCapacity = t.m_availableCapacity;
         if (t.m_commitStatus != kCommitOff) continue;
-        if (float(std::abs(u.HoursInState)) < u.MinimumDownTime || HeldOffByReason(t.m_commitReason)) continue;
+        // The minimum down time in whole hours, as the hour's status rules take it.
+        const int minimumDown = int(std::lround(u.MinimumDownTime));
+        if (std::abs(u.HoursInState) < minimumDown || HeldOffByReason(t.m_commitReason)) continue;
         // No minimum output; the whole capacity at the full-load average cost.
         t.m_blockMW[0] = 0.0f;
         t.m_blockMW[1] = t.m_availableCapacity;
@@ -84,16 +86,16 @@ int PrepareQuickStartUnits(TQData& data) {
 int QuickStartReDispatch(TQData& data) {
     DispatchRecords& dr = data.m_dispatchRecords;
     ++data.m_hourlyState.m_dispatchCount;
-    const double base = BaseMVA(data);
+    const float base = BaseMVA(data);
     std::vector<int> bounded;
     for (int i = 0; i < data.m_thermalCount; ++i) {
         ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
         if (!data.TGenV[std::size_t(i)].QuickStart || t.m_commitStatus != kCommitQuickStart) continue;
-        const double output = data.TGenV[std::size_t(i)].m_output;
-        if (output > 1e-6) {
+        const float output = data.TGenV[std::size_t(i)].m_output;
+        if (output > 1e-6f) {
             t.m_commitStatus = kCommitOn;
             const SavedThermalOffer* s = std::size_t(i) < data.m_savedBlocks.size() ? &data.m_savedBlocks[std::size_t(i)] : nullptr;
-            const double minimum = s && s->m_saved ? s->m_minCapacity : t.m_minCapacity;
+            const float minimum = s && s->m_saved ? s->m_minCapacity : t.m_minCapacity;
             if (minimum > output * base) {
                 // Below its minimum output the unit cannot run: out of the LP.
                 MarkColumn(data, t.m_blockColumns[1]);

@@ -14,21 +14,23 @@
 
 namespace {
 
-constexpr double kEps = 1e-6;
+// Per-unit values are single precision: MW divided by the MVA base, and the
+// ramp limits formed from them, as the bounds of the rows compare them.
+constexpr float kEps = 1e-6f;
 
 struct RampRange {
-    double start = 0.0, lo = 0.0, hi = 0.0;
-    std::array<double, 7> up{}, down{};  // movement on each segment (per unit)
+    float start = 0.0f, lo = 0.0f, hi = 0.0f;
+    std::array<float, 7> up{}, down{};  // movement on each segment (per unit)
 };
 
 // Walks the segments from `room` for one hour: the amount used on each.
-void WalkSegments(const ThermalUnit& u, double base, bool upward, double room, std::array<double, 7>& used) {
-    double remaining = room, time = 1.0;
+void WalkSegments(const ThermalUnit& u, float base, bool upward, float room, std::array<float, 7>& used) {
+    float remaining = room, time = 1.0f;
     const int count = std::clamp(u.m_numRampBlocks, 0, 7);
     for (int s = 0; s < count; ++s) {
-        const double size = double(u.m_rampBlockCap[std::size_t(s)]) / base;
-        const double rate = double(upward ? u.m_rampUpRates[std::size_t(s)] : u.m_rampDownRates[std::size_t(s)]) / base;
-        if (rate > 0.0 && size / rate <= time) {
+        const float size = u.m_rampBlockCap[std::size_t(s)] / base;
+        const float rate = (upward ? u.m_rampUpRates[std::size_t(s)] : u.m_rampDownRates[std::size_t(s)]) / base;
+        if (rate > 0.0f && size / rate <= time) {
             if (size >= remaining) {
                 used[std::size_t(s)] = remaining;
                 return;
@@ -43,7 +45,7 @@ void WalkSegments(const ThermalUnit& u, double base, bool upward, double room, s
     }
 }
 
-RampRange CurveRange(const ThermalUnit& u, double base, double pmin, double pmax, double prev) {
+RampRange CurveRange(const ThermalUnit& u, float base, float pmin, float pmax, float prev) {
     RampRange r;
     if (prev < pmin) {
         r.start = r.lo = pmin;
@@ -51,14 +53,14 @@ RampRange CurveRange(const ThermalUnit& u, double base, double pmin, double pmax
         r.start = prev;
         WalkSegments(u, base, false, prev - pmin, r.down);
         r.lo = prev;
-        for (double d : r.down) r.lo -= d;
+        for (float d : r.down) r.lo -= d;
     }
     if (pmax <= r.start) {
         r.hi = pmax;
     } else {
         WalkSegments(u, base, true, pmax - r.start, r.up);
         r.hi = r.start;
-        for (double d : r.up) r.hi += d;
+        for (float d : r.up) r.hi += d;
     }
     r.hi = std::min(r.hi, pmax);
     return r;
@@ -78,15 +80,15 @@ void AddOutputColumns(TQData& data, const std::string& row, const ThermalDispatc
 // The row's bounds. Returns false when the lower limit lies above the
 // maximum in the commitment pass (the row then keeps only its upper bound).
 // `upper`/`lower`: the side is binding.
-bool AddBounds(TQData& data, const std::string& row, double hi, double lo, double pmin, double pmax, bool curve,
+bool AddBounds(TQData& data, const std::string& row, float hi, float lo, float pmin, float pmax, bool curve,
                bool& upper, bool& lower) {
     const bool dispatch = data.m_dispatchMode;
-    const double offset = dispatch ? pmin : 0.0;
+    const float offset = dispatch ? pmin : 0.0f;
     upper = hi < pmax && std::fabs(hi - pmax) > kEps;
     if (upper) {
         AddXAItem(data, row, "MAX", hi - offset);
     } else {
-        AddXAItem(data, row, "MAX", pmax - offset + (curve && dispatch ? 0.0 : kEps));
+        AddXAItem(data, row, "MAX", pmax - offset + (curve && dispatch ? 0.0f : kEps));
     }
     lower = false;
     if (lo > pmin && std::fabs(lo - pmin) > kEps) {
@@ -125,24 +127,24 @@ void AddSlacks(TQData& data, const std::string& row, int plusColumn, bool upper,
     }
 }
 
-void PlainRow(TQData& data, int unit, double up, double dn, double pmin, double pmax, double prev) {
+void PlainRow(TQData& data, int unit, float up, float dn, float pmin, float pmax, float prev) {
     const ThermalDispatch& t = data.m_dispatchRecords.m_thermal[std::size_t(unit)];
     MarkRow(data, t.m_rampRow);
     if (!data.m_dispatchMode && !data.TQControl.m_rampConstraintInUC) return;
     const std::string row(RowName(data, t.m_rampRow));
     bool upper = false, lower = false;
-    const double hi = std::max(pmin, prev) + up;
-    const double lo = prev - dn;
+    const float hi = std::max(pmin, prev) + up;
+    const float lo = prev - dn;
     if (!AddBounds(data, row, hi, lo, pmin, pmax, false, upper, lower)) return;
     if (upper || lower) AddOutputColumns(data, row, t);
     AddSlacks(data, row, t.m_rampPlusColumn, upper, lower);
 }
 
-void CurveRows(TQData& data, int unit, double pmin, double pmax, double prev) {
+void CurveRows(TQData& data, int unit, float pmin, float pmax, float prev) {
     const ThermalUnit& u = data.TGenV[std::size_t(unit)];
     const ThermalDispatch& t = data.m_dispatchRecords.m_thermal[std::size_t(unit)];
     if (!data.m_dispatchMode && !data.TQControl.m_rampConstraintInUC) return;
-    const double base = BaseMVA(data);
+    const float base = BaseMVA(data);
     const RampRange r = CurveRange(u, base, pmin, pmax, prev);
     const std::string row(RowName(data, t.m_rampRow));
     const std::string curve(RowName(data, t.m_rampRow + 1));
@@ -161,20 +163,20 @@ void CurveRows(TQData& data, int unit, double pmin, double pmax, double prev) {
     for (int s = 0; s < 7; ++s) {
         const int ru = t.m_rampCurveColumn < 0 ? -1 : t.m_rampCurveColumn + 2 * s;
         if (ru < 0) break;
-        if (r.up[std::size_t(s)] > 0.0) {
+        if (r.up[std::size_t(s)] > 0.0f) {
             AddColumnItem(data, curve, ru, -1.0);
             AddColumnItem(data, "MAX", ru, r.up[std::size_t(s)]);
             AddColumnItem(data, "OBJ", ru, u.m_rampUpCost[std::size_t(s)]);
             MarkColumn(data, ru);
         }
-        if (r.down[std::size_t(s)] > 0.0) {
+        if (r.down[std::size_t(s)] > 0.0f) {
             AddColumnItem(data, curve, ru + 1, 1.0);
             AddColumnItem(data, "MAX", ru + 1, r.down[std::size_t(s)]);
             AddColumnItem(data, "OBJ", ru + 1, u.m_rampDownCost[std::size_t(s)]);
             MarkColumn(data, ru + 1);
         }
     }
-    const double fix = data.m_dispatchMode && pmin > 0.0 ? r.start - pmin : r.start;
+    const float fix = data.m_dispatchMode && pmin > 0.0f ? r.start - pmin : r.start;
     AddXAItem(data, curve, "FIX", fix);
     if (data.m_dispatchMode) AddSlacks(data, row, t.m_rampPlusColumn, upper, lower);
 }
@@ -183,15 +185,15 @@ void CurveRows(TQData& data, int unit, double pmin, double pmax, double prev) {
 
 int AddRampRows(TQData& data) {
     const TQControl& c = data.TQControl;
-    const double base = BaseMVA(data);
+    const float base = BaseMVA(data);
     DispatchRecords& dr = data.m_dispatchRecords;
     for (int i = 0; i < data.m_thermalCount; ++i) {
         const ThermalUnit& u = data.TGenV[std::size_t(i)];
         const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
         if (t.m_commitStatus <= 0 || t.m_rampRow < 0) continue;
-        const double up = double(u.RampUpRate) / base, dn = double(u.RampDownRate) / base;
-        const double pmin = double(t.m_minCapacity) / base, pmax = double(t.m_availableCapacity) / base;
-        const double prev = double(u.m_prevOutput);
+        const float up = u.RampUpRate / base, dn = u.RampDownRate / base;
+        const float pmin = t.m_minCapacity / base, pmax = t.m_availableCapacity / base;
+        const float prev = u.m_prevOutput;
         if (pmax - pmin < kEps) continue;
         if (c.m_rampingRatePenalty && u.m_useRampingPenalty) {
             CurveRows(data, i, pmin, pmax, prev);

@@ -7,7 +7,7 @@
 
 int AddTransactionLimitRows(TQData& data) {
     const NetworkNames& nn = data.m_dispatchRecords.m_network;
-    const double base = BaseMVA(data);
+    const float base = BaseMVA(data);
     const double penalty = data.TQControl.m_multiAreaPenalty;
     for (int k = 0; k < data.m_multiMarketTransactionCount; ++k) {
         if (std::size_t(k) >= nn.m_transactionColumn.size() || std::size_t(k) >= nn.m_transactionRow.size()) break;
@@ -20,13 +20,13 @@ int AddTransactionLimitRows(TQData& data) {
         MarkRow(data, upper);
         AddXAItem(data, RowName(data, upper), ColumnName(data, column), 1.0);
         AddXAItem(data, RowName(data, upper), ColumnName(data, plus), -1.0);
-        AddRowItem(data, upper, "MAX", double(t.m_amountMax) / base);
+        AddRowItem(data, upper, "MAX", double(t.m_amountMax / base));
         MarkColumn(data, column);
         MarkColumn(data, plus);
         MarkRow(data, lower);
         AddXAItem(data, RowName(data, lower), ColumnName(data, column), 1.0);
         AddXAItem(data, RowName(data, lower), ColumnName(data, minus), 1.0);
-        AddRowItem(data, lower, "MIN", double(t.m_amountMin) / base);
+        AddRowItem(data, lower, "MIN", double(t.m_amountMin / base));
         MarkColumn(data, minus);
         // The flow pays the wheeling charge, each slack the penalty.
         AddColumnItem(data, "OBJ", column, t.m_wheelingCharge);

@@ -12,6 +12,9 @@ namespace {
 
 bool ValidIndex(int index, std::size_t size) { return index >= 0 && std::size_t(index) < size; }
 
+// A unit's share of an amount, in single precision as the accounts are.
+double Share(double amount, float fraction) { return double(float(amount) * fraction); }
+
 // The zones a unit's amounts reach, by the unit's distribution or its home.
 class Spreader {
 public:
@@ -28,7 +31,7 @@ public:
                 for (const ReserveDistributionEntry& e : g.ReserveDistribution) {
                     if (e.Type != type || !ValidIndex(e.AreaIndex, m_data.LoadAreaV.size())) continue;
                     LoadArea& area = m_data.LoadAreaV[std::size_t(e.AreaIndex)];
-                    const double share = amount * e.Percentage;
+                    const double share = Share(amount, e.Percentage);
                     apply(static_cast<ReserveSettings&>(area), share);
                     if (ValidIndex(area.m_regionPosition, m_data.RegionV.size()))
                         apply(static_cast<ReserveSettings&>(m_data.RegionV[std::size_t(area.m_regionPosition)]), share);
@@ -39,7 +42,7 @@ public:
                 for (const ReserveDistributionEntry& e : g.ReserveDistribution) {
                     if (e.Type != type || !ValidIndex(e.RegionIndex, m_data.RegionV.size())) continue;
                     apply(static_cast<ReserveSettings&>(m_data.RegionV[std::size_t(e.RegionIndex)]),
-                          amount * e.Percentage);
+                          Share(amount, e.Percentage));
                 }
                 if (ValidIndex(g.LoadAreaIndex, m_data.LoadAreaV.size()))
                     apply(static_cast<ReserveSettings&>(m_data.LoadAreaV[std::size_t(g.LoadAreaIndex)]), amount);
@@ -72,9 +75,10 @@ private:
     bool m_distribution;
 };
 
-// Output of a pumped-storage or CAES unit with its four corrections (per unit).
-double CorrectedOutput(const Generator& g, const UnitColumns& u) {
-    return double(g.m_output) + u.m_adjustResult[0] - u.m_adjustResult[1] - u.m_adjustResult[2] + u.m_adjustResult[3];
+// Output of a pumped-storage or CAES unit with its four corrections (per
+// unit, single precision).
+float CorrectedOutput(const Generator& g, const UnitColumns& u) {
+    return g.m_output + u.m_adjustResult[0] - u.m_adjustResult[1] - u.m_adjustResult[2] + u.m_adjustResult[3];
 }
 
 void HourlyResourceDispatch(TQData& data) {
@@ -101,12 +105,12 @@ void HourlyResourceDispatch(TQData& data) {
         } else if (u.ReserveDistribution.front().Type == "AREA") {
             const std::string& type = u.ReserveDistribution.front().Type;
             for (const ReserveDistributionEntry& e : u.ReserveDistribution) {
-                if (e.Type == type) addArea(e.AreaIndex, d * e.Percentage);
+                if (e.Type == type) addArea(e.AreaIndex, Share(d, e.Percentage));
             }
         } else {
             for (std::size_t k = 0; k < u.ReserveAreaIndexes.size() && k < u.ReserveAreaShares.size(); ++k) {
                 if (u.ReserveAreaShares[k] < 1e-6f) continue;
-                addArea(u.ReserveAreaIndexes[k], d * u.ReserveAreaShares[k]);
+                addArea(u.ReserveAreaIndexes[k], Share(d, u.ReserveAreaShares[k]));
             }
         }
     }
@@ -232,7 +236,7 @@ void Account(TQData& data, bool withSpin) {
         UnitColumns* uc = i < dr.m_pumpedStorage.size() ? &dr.m_pumpedStorage[i] : nullptr;
         const bool on = p.InService;
         const float cap = on ? p.GCap : 0.0f;
-        const float o = on && uc ? float(base * CorrectedOutput(p, *uc)) : (on ? base * p.m_output : 0.0f);
+        const float o = on && uc ? base * CorrectedOutput(p, *uc) : (on ? base * p.m_output : 0.0f);
         s.Add(p, cap, &ReserveSettings::m_capInstalled);
         s.Add(p, cap, &ReserveSettings::m_capAvailable, true);
         s.Raise(p, o);
@@ -274,7 +278,7 @@ void Account(TQData& data, bool withSpin) {
     for (std::size_t i = 0; i < data.CAESV.size(); ++i) {
         const CAESUnit& c = data.CAESV[i];
         const bool on = c.InService;
-        const float o = !on ? 0.0f : (i < dr.m_caes.size() ? float(base * CorrectedOutput(c, dr.m_caes[i])) : base * c.m_output);
+        const float o = !on ? 0.0f : (i < dr.m_caes.size() ? base * CorrectedOutput(c, dr.m_caes[i]) : base * c.m_output);
         s.Add(c, on ? c.MaxGenCap : 0.0f, &ReserveSettings::m_capInstalled);
         s.Add(c, o, &ReserveSettings::m_capAvailable, true);
         s.Raise(c, o);
@@ -341,7 +345,7 @@ int EstimateTransferAfterUC_AreaAndRegion(TQData& data) {
         for (std::size_t k = 0; k < g.ReserveAreaIndexes.size() && k < g.ReserveAreaShares.size(); ++k) {
             const int a = g.ReserveAreaIndexes[k];
             if (ValidIndex(a, data.LoadAreaV.size()))
-                data.LoadAreaV[std::size_t(a)].m_totalDispAfterUC += amount * g.ReserveAreaShares[k];
+                data.LoadAreaV[std::size_t(a)].m_totalDispAfterUC += Share(amount, g.ReserveAreaShares[k]);
         }
     };
     for (const DispatchLoadPHEVUnit& u : data.PHEVLoadV) add(u, u.m_output);
@@ -431,11 +435,12 @@ int AdjustReserveObligation(TQData& data) {
         if (region) return i < net.m_regions.size() ? net.m_regions[i].m_netExport : 0.0;
         return i < net.m_loadAreas.size() ? net.m_loadAreas[i].m_netExport : 0.0;
     };
-    // Exports and losses of a member (or the zone itself).
-    auto transfer = [&](const ReserveSettings& z, double hourLoad, double fixed) {
-        double v = m * fixed + m * z.m_estExportAfterUC;
-        if (c.m_useLossModel) v += hourLoad * lossRatio;
-        return v;
+    // Exports and losses of a member (or the zone itself), each added in
+    // double precision to the stored obligation.
+    auto addTransfer = [&](float& adj, const ReserveSettings& z, double hourLoad, double fixed) {
+        adj = float(double(adj) + m * fixed);
+        adj = float(double(adj) + m * z.m_estExportAfterUC);
+        if (c.m_useLossModel) adj = float(double(adj) + hourLoad * lossRatio);
     };
     auto base = [](const ReserveSettings& z, double hourLoad) {
         return z.m_enforceReserve ? double(z.m_capacityObligation) : hourLoad;
@@ -453,12 +458,14 @@ int AdjustReserveObligation(TQData& data) {
     for (std::size_t i = 0; i < data.LoadAreaV.size(); ++i) {
         LoadArea& a = data.LoadAreaV[i];
         if (external(a)) continue;
-        a.m_capObligationAdj = float(base(a, a.m_hourLoad) + transfer(a, a.m_hourLoad, fixedExport(false, i)));
+        a.m_capObligationAdj = float(base(a, a.m_hourLoad));
+        addTransfer(a.m_capObligationAdj, a, a.m_hourLoad, fixedExport(false, i));
     }
     for (std::size_t i = 0; i < data.RegionV.size(); ++i) {
         Region& r = data.RegionV[i];
         if (r.m_externalSys) continue;
-        r.m_capObligationAdj = float(base(r, r.m_hourLoad) + transfer(r, r.m_hourLoad, fixedExport(true, i)));
+        r.m_capObligationAdj = float(base(r, r.m_hourLoad));
+        addTransfer(r.m_capObligationAdj, r, r.m_hourLoad, fixedExport(true, i));
     }
     for (CombinedAreaRegion& g : data.CombinedAreaRegionV) {
         StartFromHourlyObligations(g);
@@ -468,13 +475,13 @@ int AdjustReserveObligation(TQData& data) {
             const int a = g.m_areaPositions[std::size_t(k)];
             if (!ValidIndex(a, data.LoadAreaV.size())) continue;
             const LoadArea& area = data.LoadAreaV[std::size_t(a)];
-            g.m_capObligationAdj = float(g.m_capObligationAdj + transfer(area, area.m_hourLoad, fixedExport(false, std::size_t(a))));
+            addTransfer(g.m_capObligationAdj, area, area.m_hourLoad, fixedExport(false, std::size_t(a)));
         }
         for (int k = 0; k < g.m_memberRegionCount && std::size_t(k) < g.m_memberRegionPositions.size(); ++k) {
             const int r = g.m_memberRegionPositions[std::size_t(k)];
             if (!ValidIndex(r, data.RegionV.size())) continue;
             const Region& region = data.RegionV[std::size_t(r)];
-            g.m_capObligationAdj = float(g.m_capObligationAdj + transfer(region, region.m_hourLoad, fixedExport(true, std::size_t(r))));
+            addTransfer(g.m_capObligationAdj, region, region.m_hourLoad, fixedExport(true, std::size_t(r)));
         }
     }
     for (LoadArea& a : data.LoadAreaV) RememberAdjusted(a);

@@ -117,6 +117,19 @@ void AddSecondBusLoad(TQData& data) {
     data.m_dispatchRecords.m_busLoads[0].m_dayLoad.fill(2.0f);
 }
 
+// The committed minimum leaves the right-hand side as MW over the MVA base
+// in single precision: 33.3 / 100 is 0.33300000 there, 0.33299999 in double.
+TEST(DeviceRowsTest, SystemBalanceTakesTheMinimumOutputInSinglePrecision) {
+    auto d = OneBusCase({{"A", {33.3f, 100}, {0, 20}}}, 150);
+    ASSERT_EQ(HOLAXA(*d), 0);
+    d->m_dispatchMode = true;
+    ASSERT_EQ(CallXARCCI(*d), 0);
+    ASSERT_EQ(SetColumnBounds(*d), 0);
+    const auto items = ItemsOf(*d, AddSystemEnergyBalance);
+    ASSERT_TRUE(Find(items, "EBA", "FIX"));
+    EXPECT_EQ(Find(items, "EBA", "FIX")->value, double(1.5f) - double(33.3f / 100.0f));
+}
+
 TEST(DeviceRowsTest, RegionBalancesWithATransactionAndStorage) {
     auto d = TwoRegionCase();
     ASSERT_EQ(HOLAXA(*d), 0);
@@ -188,6 +201,7 @@ TEST(DeviceRowsTest, RegionRowsOfExternalEmptyAndSelfTrading) {
         d->RegionV[1].m_externalSys = c.external1;
         d->MultiMarketTransactionV[0].m_toRegion = c.buyer;
         d->MultiMarketTransactionV[0].m_active = c.active;
+        d->MultiMarketTransactionV[0].m_amountMin = 33.3f;
         ASSERT_EQ(HOLAXA(*d), 0);
         d->m_dispatchMode = true;
         ASSERT_EQ(CallXARCCI(*d), 0);
@@ -217,6 +231,9 @@ TEST(DeviceRowsTest, RegionRowsOfExternalEmptyAndSelfTrading) {
         if (c.active) {
             ASSERT_TRUE(Find(limits, "TRP0", "MAX"));
             EXPECT_DOUBLE_EQ(Find(limits, "TRP0", "MAX")->value, 0.5);
+            // MW over the MVA base in single precision.
+            ASSERT_TRUE(Find(limits, "TRM0", "MIN"));
+            EXPECT_EQ(Find(limits, "TRM0", "MIN")->value, double(33.3f / 100.0f));
             EXPECT_DOUBLE_EQ(Find(limits, "TRM0", "TR0M")->value, 1.0);
             EXPECT_DOUBLE_EQ(Find(limits, "TRP0", "TR0P")->value, -1.0);
         }
@@ -260,6 +277,22 @@ TEST(DeviceRowsTest, RampRowItems) {
         EXPECT_TRUE(RowInUse(*d, d->m_dispatchRecords.m_thermal[0].m_rampRow));
     }
     {
+        // 0.75 + 224.9998932 / 100 lies 1.0e-6 below 3 in single precision
+        // (1.04e-6 in double): the upper side is not binding.
+        SCOPED_TRACE("dispatch pass, upper limit within the tolerance in single precision");
+        auto d = RampCase(50, 300);
+        d->TGenV[0].m_prevOutput = 0.75f;
+        d->TGenV[0].RampUpRate = 224.99989318847656f;
+        ASSERT_EQ(HOLAXA(*d), 0);
+        d->m_dispatchMode = true;
+        ASSERT_EQ(CallXARCCI(*d), 0);
+        const auto items = ItemsOf(*d, AddRampRows);
+        ASSERT_TRUE(Find(items, "RP0", "MAX"));
+        EXPECT_EQ(Find(items, "RP0", "MAX")->value, double(2.5f + 1e-6f));
+        EXPECT_EQ(Find(items, "RP0", "RP0P"), nullptr);
+        EXPECT_EQ(Find(items, "RP0", "G1"), nullptr);
+    }
+    {
         SCOPED_TRACE("no operating range: no row");
         auto d = RampCase(100, 100.00005f);
         ASSERT_EQ(HOLAXA(*d), 0);
@@ -290,7 +323,7 @@ TEST(DeviceRowsTest, RampRowItems) {
         ASSERT_EQ(CallXARCCI(*d), 0);
         const auto items = ItemsOf(*d, AddRampRows);
         ASSERT_EQ(items.size(), 1u);
-        EXPECT_NEAR(Find(items, "RP0", "MAX")->value, 2.0 + 1e-6, 1e-9);
+        EXPECT_EQ(Find(items, "RP0", "MAX")->value, double(2.0f + 1e-6f));
     }
     {
         SCOPED_TRACE("curve: a first segment longer than the hour is used in part");
@@ -602,7 +635,9 @@ TEST(DeviceRowsTest, InterfaceRampReferenceHours) {
 TEST(DeviceRowsTest, InterfaceRampLimitsTheFlowOrPaysItsPenalty) {
     for (float penalty : {500.0f, 5.0f}) {
         SCOPED_TRACE(penalty);
-        auto d = TwoBusCase(1.0f, 200);
+        // 190 MW: G1 below its 180 MW block (a bound of 1.8 in single
+        // precision lies below 1.8), so G1 stays the marginal unit.
+        auto d = TwoBusCase(1.0f, 190);
         AddRampInterface(*d, 1, 30, penalty);
         d->InterfaceV[0].m_dayFlows[3] = 1.0f;  // 100 MW in hour 4
         d->m_dispatchRecords.m_interfaceFlows[0].m_baseLineFlow = 0.1f;  // G1's minimum
@@ -621,8 +656,8 @@ TEST(DeviceRowsTest, InterfaceRampLimitsTheFlowOrPaysItsPenalty) {
             EXPECT_NEAR(Activity(*d, "G1"), 1.2, 1e-6);
             EXPECT_NEAR(RowDual(*d, "IUp0_0"), -20.0, 1e-6);
         } else {
-            EXPECT_NEAR(Activity(*d, "G1"), 1.8, 1e-6);
-            EXPECT_NEAR(Activity(*d, "IRU0_0"), 0.6, 1e-6);
+            EXPECT_NEAR(Activity(*d, "G1"), 1.7, 1e-6);
+            EXPECT_NEAR(Activity(*d, "IRU0_0"), 0.5, 1e-6);
             EXPECT_NEAR(RowDual(*d, "IUp0_0"), -5.0, 1e-6);
             EXPECT_NEAR(RowDual(*d, "EBA"), 25.001, 1e-6);
         }
@@ -879,6 +914,22 @@ TEST(DeviceRowsTest, QuickStartUnitsStartOrStayOff) {
             EXPECT_EQ(t.m_blockCount, useBid ? 3 : 2);
             EXPECT_EQ(t.m_blockMW[2], 0.0f);
             EXPECT_EQ(t.m_blockPrice[1], 60.0f);
+        }
+    }
+    {
+        SCOPED_TRACE("minimum down time in whole hours, as the status rules take it");
+        struct Case {
+            float minimumDown;
+            int hoursInState;
+            int status;
+        };
+        for (const Case& c : {Case{2.4f, -2, kCommitQuickStart}, Case{2.6f, -2, kCommitOff},
+                              Case{3.0f, -3, kCommitQuickStart}, Case{3.0f, -2, kCommitOff}}) {
+            auto d = QuickStartCase(150);
+            d->TGenV[2].MinimumDownTime = c.minimumDown;
+            d->TGenV[2].HoursInState = c.hoursInState;
+            ASSERT_EQ(PrepareQuickStartUnits(*d), 0);
+            EXPECT_EQ(d->m_dispatchRecords.m_thermal[2].m_commitStatus, c.status) << c.minimumDown;
         }
     }
     {

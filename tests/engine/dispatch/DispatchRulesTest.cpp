@@ -57,6 +57,30 @@ TEST(DispatchRulesTest, AdjustBlockCosts) {
         EXPECT_EQ(count, c.outCount);
         for (std::size_t i = 0; i < costs.size(); ++i) EXPECT_NEAR(costs[i], c.out[i], 1e-4) << i;
     }
+    // A falling curve averaged over several passes, every step in single
+    // precision: the bits of the result (double steps end at 40.392616,
+    // 40.392635 and 40.393791).
+    std::vector<float> costs = {0, 41.3f, 40.7f, 40.1f, 39.9f};
+    const std::vector<float> mw = {10, 13, 17, 19, 23};
+    int count = 5;
+    EXPECT_EQ(AdjustBlockCosts(costs.data(), mw.data(), count), 1);
+    EXPECT_EQ(costs, (std::vector<float>{0, 40.39261245727539f, 40.39263153076172f, 40.39378356933594f,
+                                         40.39735412597656f}));
+}
+
+// An energy cap of 1.0 pu leaves 1.0 - 33.3 / 100 for the blocks above the
+// minimum, taken in single precision: block 1 keeps its 0.5, block 2 gets
+// the rest, 0.16699999 (0.16700001 in double).
+TEST(DispatchRulesTest, EnergyCapBoundsTheBlocksInSinglePrecision) {
+    auto d = OneBusCase({{"A", {33.3f, 50, 100}, {0, 20, 30}}}, 150);
+    ThermalDispatch& t = d->m_dispatchRecords.m_thermal[0];
+    t.m_energyCapActive = true;
+    t.m_energyCap = 1.0f;
+    ASSERT_EQ(HOLAXA(*d), 0);
+    ASSERT_EQ(RunPass(*d, true), 0);
+    EXPECT_EQ(Column(*d, "G1").upper, 0.5);
+    EXPECT_EQ(Column(*d, "G2").upper, double(1.0f - 33.3f / 100.0f - 0.5f));
+    EXPECT_NE(Column(*d, "G2").upper, 1.0 - double(33.3f) / 100.0 - 0.5);
 }
 
 TEST(DispatchRulesTest, DispatchBlockCostsAndCommitmentCosts) {
@@ -405,6 +429,25 @@ TEST(DispatchRulesTest, ShedLoadColumnsOfBusLoads) {
         EXPECT_EQ(loads[0].m_shedFlag, records == 200);
         EXPECT_TRUE(loads[1].m_shedFlag);
         EXPECT_EQ(ColumnInUse(*d, loads[0].m_shedColumn), records == 200);
+    }
+    {
+        // 0.333 pu x 100 is 33.3 MW in single precision (33.3000004 in
+        // double): not above a 33.3 MW threshold.
+        SCOPED_TRACE("threshold compared in single precision");
+        auto d = OneBusCase({{"A", {50, 100}, {0, 20}}}, 0);
+        d->m_busLoadCount = 201;
+        d->BusLoadV.resize(201, d->BusLoadV[0]);
+        SizeDispatchRecords(*d);
+        d->TQControl.m_param9002 = 33.3f;
+        auto& loads = d->m_dispatchRecords.m_busLoads;
+        loads[0].m_dayLoad.fill(0.333f);
+        loads[1].m_dayLoad.fill(0.334f);
+        ASSERT_EQ(HOLAXA(*d), 0);
+        d->m_dispatchMode = true;
+        ASSERT_EQ(CallXARCCI(*d), 0);
+        ASSERT_EQ(SetColumnBounds(*d), 0);
+        EXPECT_FALSE(loads[0].m_shedFlag);
+        EXPECT_TRUE(loads[1].m_shedFlag);
     }
 }
 

@@ -1022,6 +1022,47 @@ TEST(HourStepTest, InterfaceRampStepPricesCongestion) {
     }
 }
 
+// The interface's row "IP0" holds both of its limits: its dual is the
+// interface's price whichever limit binds; "IM0" is not in the LP, so the
+// second price is 0. With G2 the cheaper unit the flow on line 1-3 falls to
+// its lower limit of 120 MW.
+TEST(HourStepTest, InterfacePriceIsTheDualOfItsOneRow) {
+    const struct {
+        const char* what;
+        float maxLimit, minLimit;
+        bool g2Cheaper;
+    } cases[] = {{"upper limit binds", 1.2f, -99.0f, false}, {"lower limit binds", 99.0f, 1.2f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = HandCase();
+        TQData& data = *d;
+        data.BranchV[2].RateA = 999;
+        data.m_interfaceCount = 1;
+        data.InterfaceV.resize(1);
+        Interface& f = data.InterfaceV[0];
+        f.m_gsfRow = 2;
+        f.m_hourMaxLimit = c.maxLimit;
+        f.m_hourMinLimit = c.minLimit;
+        f.m_dispatch = f.m_commitment = true;
+        f.m_penaltyForward = f.m_penaltyBackward = 5000;
+        SizeDispatchRecords(data);
+        ASSERT_EQ(HOLAXA(data), 0);
+        auto& th = data.m_dispatchRecords.m_thermal;
+        for (auto& t : th) t.m_commitStatus = 200;
+        if (c.g2Cheaper) std::swap(th[0].m_blockPrice, th[1].m_blockPrice);
+        data.m_dispatchMode = true;
+        SetTransmissionLimits(data);
+        RecordingHooks hooks;
+        ASSERT_EQ(RunEconomicDispatch(data, hooks), 0);
+        const ConstraintFlow& flow = data.m_dispatchRecords.m_interfaceFlows[0];
+        EXPECT_NEAR(flow.m_flow, 1.2, 1e-5);
+        const double dual = RowDual(data, "IP0");
+        EXPECT_GT(std::fabs(dual), 1.0);
+        EXPECT_FLOAT_EQ(flow.m_shadowPriceForward, float(dual));
+        EXPECT_EQ(flow.m_shadowPriceBackward, 0.0f);
+    }
+}
+
 // The flow of a row over the non-zero bus columns only is the same bits as
 // over every column, for injections with many zeros and both signs.
 TEST(HourStepTest, FlowsOverNonZeroInjectionsKeepTheirBits) {

@@ -218,6 +218,22 @@ TEST(ReserveTest, AccountingFixedGenerationPlantsAndDistribution) {
         EXPECT_FLOAT_EQ(data.LoadAreaV[1].m_capCommitted, 0);
         EXPECT_FLOAT_EQ(data.RegionV[0].m_largestUnitCap, 42);
     }
+    // Each share of an amount is a single-precision product before it is
+    // added: 97.3 x 0.3 + 100.37 x 0.3 gives 59.3010025 (59.3010063 when the
+    // second product is added exactly).
+    {
+        auto d = AccountCase(2);
+        TQData& data = *d;
+        data.TQControl.m_reserveDistribution = true;
+        const float capacity[2] = {97.3f, 100.37f};
+        for (int i = 0; i < 2; ++i) {
+            data.TGenV[std::size_t(i)].ReserveDistribution = {{"AREA", "A0", -1, 0, 0.3f, false}};
+            data.m_dispatchRecords.m_thermal[std::size_t(i)].m_commitStatus = 200;
+            data.m_dispatchRecords.m_thermal[std::size_t(i)].m_availableCapacity = capacity[i];
+        }
+        ASSERT_EQ(AcctCapForReserveAndReport(data), 0);
+        EXPECT_EQ(data.LoadAreaV[0].m_capCommitted, 59.301002502441406f);
+    }
 }
 
 TEST(ReserveTest, StorageSpinOverTwoHours) {
@@ -305,6 +321,14 @@ TEST(ReserveTest, TransferEstimateAndObligationAdjustment) {
     ASSERT_EQ(AdjustReserveObligation(data), 0);
     EXPECT_FLOAT_EQ(area.m_capacityObligation, 180);
     EXPECT_FLOAT_EQ(area.m_spinObligation, 50);
+    // Each export is added to the stored obligation on its own: 50 MW, then
+    // 2e-5 MW of fixed export, then 5.5e-5 MW of estimated export, rounded to
+    // single precision after each addition (50.0000763 in one sum).
+    data.m_network.m_loadAreas.resize(2);
+    data.m_network.m_loadAreas[1].m_netExport = 2e-7;
+    other.m_estExportAfterUC = 5.5e-7;
+    ASSERT_EQ(AdjustReserveObligation(data), 0);
+    EXPECT_EQ(other.m_capObligationAdj, 50.00007247924805f);
 }
 
 // The items of the pass in the buffer, as "row|column" -> value.
