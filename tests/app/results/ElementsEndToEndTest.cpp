@@ -253,7 +253,7 @@ TEST_P(ElementsEndToEnd, LineStudySummaryAgreesWithTheBranchSummary) {
     ASSERT_LT(at, lines.size());
     // The list's cost column is headed with the unit of the number it shows,
     // the export's thousands of dollars.
-    EXPECT_EQ(ColumnOf(ElementKind::Line, "TCC(M$)"), 7);
+    EXPECT_EQ(ColumnOf(ElementKind::Line, "TCC(k$)"), 7);
     EXPECT_EQ(ColumnOf(ElementKind::Line, "TCC(M$)"), -1);
     EXPECT_EQ(CsvCells(lines[at]).at(7), "Congestion Cost (K$)");
     std::size_t rows = 0;

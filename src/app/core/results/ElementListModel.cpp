@@ -17,7 +17,7 @@ const std::vector<ListColumn>& ListColumns(ElementKind kind) {
     static const std::vector<ListColumn> bus = {{"ID", 800}, {"Name", 1700}, {"BasekV", 800}, {"avgLMP", 800}};
     static const std::vector<ListColumn> line = {{"BranchID", 0},  {"FrBusID", 800},   {"FrBusName", 1000},
                                                  {"ToBusID", 900}, {"ToBusName", 1100}, {"CKT", 500},
-                                                 {"TCH(Hr)", 800}, {"TCC(M$)", 1000}};
+                                                 {"TCH(Hr)", 800}, {"TCC(k$)", 1000}};
     static const std::vector<ListColumn> contingency = {
         {"ConChkBranchID", 0}, {"Con. Name", 1500}, {"FrBusID", 800},  {"FrBusName", 1000}, {"ToBusID", 900},
         {"ToBusName", 1100},   {"CKT", 500},        {"TCH(Hr)", 800}, {"TCC(k$)", 1000}};

@@ -493,9 +493,9 @@ TEST_F(DemoStudyUi, RetiringACoalUnitAndDearerGasOnTheDemoWeekSlow) {
             if (caption == "FrBusID") from = top->text(c).toStdString();
             if (caption == "ToBusID") to = top->text(c).toStdString();
             if (caption == "CKT") circuit = top->text(c).trimmed().toStdString();
-            if (caption == "TCC(M$)") listedCost = top->text(c).remove(',').toStdString();
+            if (caption == "TCC(k$)") listedCost = top->text(c).remove(',').toStdString();
         }
-        EXPECT_FALSE(listedCost.empty()) << "the list's cost column is headed TCC(M$)";
+        EXPECT_FALSE(listedCost.empty()) << "the list's cost column is headed TCC(k$)";
         listedHours = top->text(hoursColumn).toStdString();
         EXPECT_FALSE(ListTextLess(lines->topLevelItem(0)->text(hoursColumn).toStdString(),
                                   lines->topLevelItem(1)->text(hoursColumn).toStdString()));
@@ -543,7 +543,7 @@ TEST_F(DemoStudyUi, RetiringACoalUnitAndDearerGasOnTheDemoWeekSlow) {
         EXPECT_EQ(std::stod(listedHours), congested) << "TCH(Hr) of the list";
         // The list's cost and the study export's are the same number of k$.
         ASSERT_FALSE(listedCost.empty());
-        EXPECT_NEAR(std::stod(listedCost), std::stod(row[7]), 0.01) << "TCC(M$) of the list";
+        EXPECT_NEAR(std::stod(listedCost), std::stod(row[7]), 0.01) << "TCC(k$) of the list";
         EXPECT_GT(congested, 0);
         std::cout << "Most congested line " << from << "-" << to << " (" << circuit << "): average flow " << row[5]
                   << " MW, congestion cost " << row[7] << " k$, " << row[8] << " congested hours" << std::endl;
