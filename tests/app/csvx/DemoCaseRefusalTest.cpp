@@ -290,6 +290,9 @@ protected:
         fs::copy_file(caseFolder + "TQ Case Template.mdb", s_pristine);
         db::Connection db(s_pristine);
         db.ExecuteScript(
+            // The I/O curve export lists a unit only when its secondary fuel is a fuel.
+            "UPDATE FuelSwitch SET SecondaryFuel = (SELECT FuelID FROM Generator g"
+            " WHERE g.GeneratorKey = FuelSwitch.GeneratorKey);"
             "INSERT INTO Owner (ID, Name, Type) VALUES (1, 'Utility', 1), (2, 'Producer', 0);"
             "INSERT INTO Ownership_Gen (OwnerID, GenKey, Percentage) SELECT 1, GeneratorKey, 100 FROM Generator "
             " ORDER BY GeneratorKey LIMIT 2;"

@@ -1,8 +1,9 @@
 // The RTS-GMLC demo case: every network kind with a writer and a reader
 // exported and read back leaves the database as it was, but for the Yes/No
 // cells the area, region and combined files write as YES/NO words (a null
-// comes back No) and a null ReserveSelect (written "Spinning Reserve"); a
-// second cycle changes nothing. Skipped without the data.
+// comes back No), a null ReserveSelect (written "Spinning Reserve") and the
+// bus coordinates (read back as singles); a second cycle changes nothing.
+// Skipped without the data.
 #include "CsvxFixture.h"
 #include "UnitCase.h"
 
@@ -40,9 +41,18 @@ TEST(CsvxRtsGmlc, EveryNetworkKindReadsBackIntoTheDemoCase) {
             db.Execute(std::string("UPDATE ") + table + " SET " + column + " = 0 WHERE " + column + " IS NULL");
         }
     db.Execute("UPDATE Region SET ReserveSelect = 1 WHERE ReserveSelect IS NULL");
-    const std::string before = schema::DumpDatabase(db);
     AnsweringPrompt prompt;
     csvx::ExchangeEnv env{db, prompt, caseFolder.substr(0, caseFolder.size() - 1), {}, {}, {}, {}};
+    // The coordinate file stores coordinates as singles: one read of it first
+    // brings the built case's coordinates to what the file carries.
+    {
+        const csvx::CatalogueEntry* e = csvx::ExchangeCatalogue().FindKind("BusCoordinateCsv");
+        ASSERT_NE(e, nullptr);
+        prompt.file = (work / "BusCoordinateCsv.csv").string();
+        ASSERT_EQ(csvx::StartExport(env, *e, e->item), csvx::Outcome::Exported);
+        ASSERT_EQ(csvx::StartImport(env, *e, e->item), csvx::Outcome::Imported);
+    }
+    const std::string before = schema::DumpDatabase(db);
     const std::vector<std::pair<std::string, std::string>> kinds = {
         {"BusGeneralCsv", ""}, {"BusCoordinateCsv", ""}, {"BranchXABCCsv", ""}, {"BranchRatingCsv", ""},
         {"TransmissionSchedulingCsv", ""}, {"TransmissionForcedOutageCsv", ""}, {"BranchGroupDefinitionCsv", ""},

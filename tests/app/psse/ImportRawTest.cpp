@@ -438,19 +438,21 @@ TEST(ImportRaw, DCLineRecordsLongerThanTheirColumnEndTheImport) {
         rawfix::Section section;
         std::string records;
         std::string line;   // the line the message names ("" for a clean import)
-        const char* table;
+        const char* field;  // the column it does not fit
+        std::size_t length; // the characters it would hold
     } cases[] = {
         {"first line of 255", rawfix::TwoTermDC, padded(first, 255) + "\n" + rectifier + "\n" + inverter + "\n", "",
-         ""},
+         "", 0},
         {"first line of 256", rawfix::TwoTermDC, padded(first, 256) + "\n" + rectifier + "\n" + inverter + "\n",
-         padded(first, 256), "NT_TwoTermDC_RAW"},
+         padded(first, 256), "NT_TwoTermDC_RAW.FirstRecord", 256},
         {"rectifier of 254", rawfix::TwoTermDC, first + "\n" + padded(rectifier, 254) + "\n" + inverter + "\n", "",
-         ""},
+         "", 0},
         {"rectifier of 255 and its blank", rawfix::TwoTermDC,
-         first + "\n" + padded(rectifier, 255) + "\n" + inverter + "\n", padded(rectifier, 255), "NT_TwoTermDC_RAW"},
+         first + "\n" + padded(rectifier, 255) + "\n" + inverter + "\n", padded(rectifier, 255),
+         "NT_TwoTermDC_RAW.SecondRecord", 256},
         {"multi-terminal DC bus line of 256", rawfix::MultiTermDC,
          mtdc + "\n" + converter + "\n" + padded("1,101,1,1,'D1',0,0,1", 256) + "\n",
-         padded("1,101,1,1,'D1',0,0,1", 256), "NT_MultiTermDC_RAW"},
+         padded("1,101,1,1,'D1',0,0,1", 256), "NT_MultiTermDC_RAW.Record", 256},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -467,8 +469,8 @@ TEST(ImportRaw, DCLineRecordsLongerThanTheirColumnEndTheImport) {
         }
         EXPECT_TRUE(import.Failed());
         EXPECT_EQ(import.ErrorMessage(), "ImportPSSERAW: " + path + ", line " + std::to_string(LineOf(text, k.line)) +
-                                             ": the record line is longer than the 255 characters " + k.table +
-                                             " holds.");
+                                             ": The field " + k.field + " is too small to accept the amount of data: " +
+                                             std::to_string(k.length) + " characters, at most 255 are allowed.");
         EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "5\n");
     }
 }

@@ -98,6 +98,17 @@ std::optional<BranchFilterSql> BuildBranchFilter(const BranchFilter& f, bool pla
     return sql;
 }
 
+BranchListRow ReadBranchListRow(tq::db::Statement& st) {
+    BranchListRow r;
+    r.id = st.GetInt64(0);
+    r.from = st.GetValue(1).AsText();
+    r.fromName = st.GetText(2);
+    r.to = st.GetValue(3).AsText();
+    r.toName = st.GetText(4);
+    r.ckt = st.GetText(5);
+    return r;
+}
+
 std::optional<std::vector<BranchListRow>> ListBranches(tq::db::Connection& db, const BranchFilter& filter,
                                                        bool plainAll, Prompt& prompt, const std::string& areaTitle,
                                                        const std::string& regionTitle) {
@@ -107,16 +118,7 @@ std::optional<std::vector<BranchListRow>> ListBranches(tq::db::Connection& db, c
                                       "Branch.CKT" + sql->from + " ORDER BY Branch.BranchID");
     st.BindAll(sql->params);
     std::vector<BranchListRow> rows;
-    while (st.Step()) {
-        BranchListRow r;
-        r.id = st.GetInt64(0);
-        r.from = st.GetValue(1).AsText();
-        r.fromName = st.GetText(2);
-        r.to = st.GetValue(3).AsText();
-        r.toName = st.GetText(4);
-        r.ckt = st.GetText(5);
-        rows.push_back(std::move(r));
-    }
+    while (st.Step()) rows.push_back(ReadBranchListRow(st));
     return rows;
 }
 

@@ -12,6 +12,7 @@
 
 namespace tq::db {
 class Connection;
+class Statement;
 }
 
 namespace tq::app {
@@ -56,6 +57,10 @@ struct BranchListRow {
     bool direction = true;   // checked: counts from bus to to bus
     bool selected = false;
 };
+
+// The row of a statement whose first six columns are BranchID, FromBus, the
+// from bus's name, ToBus, the to bus's name and CKT.
+BranchListRow ReadBranchListRow(tq::db::Statement& st);
 
 // The FROM and WHERE part over Branch with its ends bf/bt, their areas af/at
 // and regions rf/rt (method 0 with plainAll: every branch whose buses exist),

@@ -180,13 +180,7 @@ InterfaceBranchDialog::InterfaceBranchDialog(tq::db::Connection& db, long long i
             "ORDER BY InterfaceBranches.rowid");
         st.Bind(1, m_id);
         while (st.Step()) {
-            BranchListRow r;
-            r.id = st.GetInt64(0);
-            r.from = st.GetValue(1).AsText();
-            r.fromName = st.GetText(2);
-            r.to = st.GetValue(3).AsText();
-            r.toName = st.GetText(4);
-            r.ckt = st.GetText(5);
+            BranchListRow r = ReadBranchListRow(st);
             r.direction = st.GetInt64(6) != 0;
             r.coeff = st.IsNull(7) ? std::string() : SingleText(st.GetDouble(7));
             m_keptBranches[r.id] = {{r.direction, st.GetValue(6)}, {r.coeff, st.GetValue(7)}};

@@ -68,16 +68,7 @@ LineMonitoring::LineMonitoring(tq::db::Connection& db) : m_db(db) {
         "SELECT Branch.BranchID, Branch.FromBus, bf.Name, Branch.ToBus, bt.Name, Branch.CKT FROM Branch "
         "JOIN Bus bf ON bf.BusID = Branch.FromBus JOIN Bus bt ON bt.BusID = Branch.ToBus "
         "WHERE Branch.LineFlowMonitored <> 0 ORDER BY Branch.BranchID");
-    while (st.Step()) {
-        BranchListRow r;
-        r.id = st.GetInt64(0);
-        r.from = st.GetValue(1).AsText();
-        r.fromName = st.GetText(2);
-        r.to = st.GetValue(3).AsText();
-        r.toName = st.GetText(4);
-        r.ckt = st.GetText(5);
-        selection.push_back(std::move(r));
-    }
+    while (st.Step()) selection.push_back(ReadBranchListRow(st));
     // The choice lists as the tables hold them; the voltages ascending.
     choices.Load(m_db, true);
     if (!choices.areas.empty()) filter.area = filter.fromArea = filter.toArea = choices.areas.front();

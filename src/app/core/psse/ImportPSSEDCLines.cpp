@@ -17,16 +17,6 @@ using namespace NetworkDataExIm;
 
 namespace {
 
-// The record columns of the DC line tables hold 255 characters (the file is
-// read as ANSI text, a byte a character): a longer line ends the run instead
-// of being kept whole.
-constexpr std::size_t kRecordWidth = 255;
-void CheckRecordWidth(const std::string& text, const char* table) {
-    if (text.size() > kRecordWidth)
-        throw ImportError("the record line is longer than the " + std::to_string(kRecordWidth) + " characters " +
-                          table + " holds.");
-}
-
 // The rectifier and inverter lines of DC line n: their bus numbers into ends
 // and, when store is set, the lines (each followed by one blank) into the
 // line's NT_TwoTermDC_RAW row. False when one of them is the section's end
@@ -44,7 +34,7 @@ bool ReadConverterLines(LineSource& source, std::int32_t n, bool store, db::Stat
         if (check) check(g);
         ends[k] = FieldLong(g[1]);
         if (!store) continue;
-        CheckRecordWidth(next + " ", "NT_TwoTermDC_RAW");
+        CheckTextWidth("NT_TwoTermDC_RAW", k == 0 ? "SecondRecord" : "ThirdRecord", next + " ");
         updates[k]->Reset();
         updates[k]->BindAll({next + " ", n});
         updates[k]->Execute();
@@ -88,7 +78,6 @@ void ImportPSSE::ImportTwoTerminalDC() {
         f.Clear();
         ParseRecordFields(line, f, 12, 0);
         n = m_version == RawVersion::V32 ? n + 1 : FieldLong(f[1]);
-        CheckRecordWidth(line, "NT_TwoTermDC_RAW");
         raw.Insert({n, line, " ", " "});
         float p = 0.0f;
         switch (FieldInt16(f[2])) {
@@ -128,7 +117,6 @@ void ImportPSSE::ImportMultiTerminalDC() {
         const std::int32_t id = FieldLong(f[1]);
         const int m = counts.converters + counts.buses + counts.links;
         for (int k = 1; k <= m + 1; ++k) {
-            CheckRecordWidth(line, "NT_MultiTermDC_RAW");
             raw.Insert({id, k, line});
             if (k > m) break;
             line = m_source.ReadLine();
@@ -279,7 +267,6 @@ void ImportPSSE::SaveTwoTerminalDC() {
         find.BindInt64(1, n);
         const bool known = find.Step();
         if (known) {
-            CheckRecordWidth(line, "NT_TwoTermDC_RAW");
             raw.Insert({n, line, " ", " "});
         } else {
             m_log.Warn("DC " + std::to_string(n) + " can not be found in Branch table.");

@@ -10,15 +10,34 @@
 
 namespace tq::exchange {
 
+namespace {
+
+// The characters a text column of the case holds; 0 for no limit (a table
+// or column the case does not declare, or no text column).
+int TextWidth(const std::string& table, const std::string& column) {
+    const schema::TableDef* t = schema::FindTable(schema::CaseTables(), table);
+    const schema::ColumnDef* c = t ? t->FindColumn(column) : nullptr;
+    if (!c || c->type != schema::FieldType::Text) return 0;
+    return c->size == 0 ? 255 : c->size;
+}
+
+void CheckWidth(const std::string& table, const std::string& column, int width, const std::string& text) {
+    if (width == 0) return;
+    const std::size_t length = CharacterCount(text);
+    if (length > static_cast<std::size_t>(width))
+        throw ImportError("The field " + table + "." + column + " is too small to accept the amount of data: " +
+                          std::to_string(length) + " characters, at most " + std::to_string(width) + " are allowed.");
+}
+
+}  // namespace
+
+void CheckTextWidth(const std::string& table, const std::string& column, const std::string& text) {
+    CheckWidth(table, column, TextWidth(table, column), text);
+}
+
 RowWriter::RowWriter(db::Connection& db, const std::string& table, std::vector<std::string> columns)
     : m_table(table), m_columnCount(columns.size()), m_columns(columns), m_widths(columns.size(), 0) {
-    // The widths of the table's text columns as the case declares them.
-    if (const schema::TableDef* t = schema::FindTable(schema::CaseTables(), table)) {
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            const schema::ColumnDef* c = t->FindColumn(columns[i]);
-            if (c && c->type == schema::FieldType::Text) m_widths[i] = c->size == 0 ? 255 : c->size;
-        }
-    }
+    for (std::size_t i = 0; i < columns.size(); ++i) m_widths[i] = TextWidth(table, columns[i]);
     std::string sql = "INSERT INTO " + db::QuoteIdentifier(table) + " (";
     std::string marks;
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -38,14 +57,8 @@ RowWriter::RowWriter(RowWriter&&) noexcept = default;
 RowWriter& RowWriter::operator=(RowWriter&&) noexcept = default;
 
 void RowWriter::Insert(const db::Params& values) {
-    for (std::size_t i = 0; i < values.size() && i < m_widths.size(); ++i) {
-        if (m_widths[i] == 0 || values[i].Type() != db::ValueType::Text) continue;
-        const std::size_t length = CharacterCount(values[i].AsText());
-        if (length > static_cast<std::size_t>(m_widths[i]))
-            throw ImportError("The field " + m_table + "." + m_columns[i] +
-                              " is too small to accept the amount of data: " + std::to_string(length) +
-                              " characters, at most " + std::to_string(m_widths[i]) + " are allowed.");
-    }
+    for (std::size_t i = 0; i < values.size() && i < m_widths.size(); ++i)
+        if (values[i].Type() == db::ValueType::Text) CheckWidth(m_table, m_columns[i], m_widths[i], values[i].AsText());
     m_insert->Reset();
     m_insert->BindAll(values);
     m_insert->Execute();

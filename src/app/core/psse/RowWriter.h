@@ -39,6 +39,11 @@ private:
     std::unique_ptr<db::Statement> m_insert;
 };
 
+// Refuses (ImportError) a text longer than the case declares the column of
+// the table to hold, with the database's words; a table or column the case
+// does not declare, or one that is no text, takes any text.
+void CheckTextWidth(const std::string& table, const std::string& column, const std::string& text);
+
 // Opens a transaction level; commits it when it goes out of scope, whether
 // the section ended normally or by an error.
 class SectionTransaction {
