@@ -97,6 +97,22 @@ TEST(HydroLP, TriangleModeWithEqualPricesFallsBackForGoodWithTwiceTheBand) {
     EXPECT_NEAR(e.adj[23], 0.58f, 1e-5);
 }
 
+// Bands exactly 1e-6 wide (as a single) are narrower than the double 1e-6:
+// a band on Gmax opens down to Gmin and one on Gmin up to Gmax, so the whole
+// day's energy moves to the dear hours without a band penalty.
+TEST(HydroLP, BandsOfASingleMillionthAreWidenedToTheCapacityRange) {
+    TQData data;
+    ASSERT_EQ(HydroLP::HOLAXA(data), 0);
+    const float gmax = 2e-6f;  // half-width (gmax - 0) x 0.5 = 1e-6f
+    Day d;
+    for (int h = 0; h < 24; ++h) {
+        d.org[std::size_t(h)] = h < 12 ? gmax : 0.0f;
+        d.price[std::size_t(h)] = h < 12 ? 1.0f : 200.0f;
+    }
+    ASSERT_EQ(HydroLP::HydroReDispatchByPrice(data, d.org, d.adj, d.price, 0.5f, gmax, 1, 1, 0.0f, gmax), 0);
+    for (int h = 0; h < 24; ++h) EXPECT_NEAR(d.adj[std::size_t(h)], h < 12 ? 0.0f : gmax, 1e-9) << h;
+}
+
 TEST(HydroLP, ListingNeedsAnExistingFolder) {
     TQData data;
     data.TQControl.m_xaDebugLevel = 4;
@@ -179,7 +195,7 @@ TEST(HydroLP, TheListedDayWritesNumberedListingsIntoItsFolder) {
             Day d;
             EXPECT_EQ(HydroLP::HydroReDispatchByPrice(data, d.org, d.adj, d.price, 0.5f, 0.5f, 1, 1, 0.2f, 1.0f), 0);
         }
-        data.m_day = 5;  // another day: no listing
+        data.m_day = 5;  // a later day: the listing stays on
         Day d;
         EXPECT_EQ(HydroLP::HydroReDispatchByPrice(data, d.org, d.adj, d.price, 0.5f, 0.5f, 1, 1, 0.2f, 1.0f), 0);
     }
@@ -189,6 +205,6 @@ TEST(HydroLP, TheListedDayWritesNumberedListingsIntoItsFolder) {
         listings += name.rfind("hydro_xa_", 0) == 0 && entry.path().extension() != ".log" ? 1 : 0;
     }
     std::filesystem::remove_all(folder);
-    EXPECT_EQ(listings, 2);  // one per solve of the listed day, none overwritten
+    EXPECT_EQ(listings, 3);  // one per solve from the listed day on, none overwritten
     EXPECT_EQ(data.m_hydroSolverCount, 3);
 }
