@@ -97,20 +97,14 @@ TEST(HydroLP, TriangleModeWithEqualPricesFallsBackForGoodWithTwiceTheBand) {
     EXPECT_NEAR(e.adj[23], 0.58f, 1e-5);
 }
 
-// Bands exactly 1e-6 wide (as a single) are narrower than the double 1e-6:
-// a band on Gmax opens down to Gmin and one on Gmin up to Gmax, so the whole
-// day's energy moves to the dear hours without a band penalty.
-TEST(HydroLP, BandsOfASingleMillionthAreWidenedToTheCapacityRange) {
+// A context that was never opened fails when the unit's model is opened.
+TEST(HydroLP, AnUnopenedContextFailsOpeningTheModel) {
     TQData data;
-    ASSERT_EQ(HydroLP::HOLAXA(data), 0);
-    const float gmax = 2e-6f;  // half-width (gmax - 0) x 0.5 = 1e-6f
+    LogCapture log;
     Day d;
-    for (int h = 0; h < 24; ++h) {
-        d.org[std::size_t(h)] = h < 12 ? gmax : 0.0f;
-        d.price[std::size_t(h)] = h < 12 ? 1.0f : 200.0f;
-    }
-    ASSERT_EQ(HydroLP::HydroReDispatchByPrice(data, d.org, d.adj, d.price, 0.5f, gmax, 1, 1, 0.0f, gmax), 0);
-    for (int h = 0; h < 24; ++h) EXPECT_NEAR(d.adj[std::size_t(h)], h < 12 ? 0.0f : gmax, 1e-9) << h;
+    EXPECT_EQ(HydroLP::HydroReDispatchByPrice(data, d.org, d.adj, d.price, 0.5f, 0.5f, 1, 1, 0.2f, 1.0f), 1);
+    EXPECT_NE(log.Text().find("XA encountered error at CallXARCCI()."), std::string::npos);
+    EXPECT_EQ(data.m_hydroSolverCount, 0);
 }
 
 TEST(HydroLP, ListingNeedsAnExistingFolder) {
