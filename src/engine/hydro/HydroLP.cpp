@@ -133,14 +133,14 @@ int HydroReDispatchByPrice(TQData& data, const std::vector<float>& org, std::vec
         return 1;
     }
     XALP& lp = *data.HydroXALP;
-    if (lp.ColumnTable.size() < kColumns || lp.RowTable.size() < kRows || lp.CoeffList.empty()) {
-        LogError("The hydro re-dispatch context is not open.");
-        return 1;
-    }
     // A new model under the previous names: the solver keeps the last basis
     // by name for the first solve of this one.
     if (XARCCI(lp, 0, 400, 400, 10000) != 0) {
         lp.ReportError("CallXARCCI()");
+        return 1;
+    }
+    if (lp.ColumnTable.size() < kColumns || lp.RowTable.size() < kRows || lp.CoeffList.empty()) {
+        LogError("The hydro re-dispatch context is not open.");
         return 1;
     }
     lp.NumItems = 0;
@@ -240,16 +240,13 @@ int HydroReDispatchByPrice(TQData& data, const std::vector<float>& org, std::vec
     data.m_hydroSolverCount += 1;
     const TQControl& control = data.TQControl;
     if (control.m_xaDebugLevel > 0) LogQuiet("\tHydroXALP SOLVER NUMBER =" + std::to_string(data.m_hydroSolverCount));
-    if (control.m_xaDebugLevel > 3) {
-        if (CalendarDate{data.m_year, data.m_month, data.m_day} == control.m_xaDebugFromDate) {
-            // The folder reaches the layer as a path, never as command text;
-            // the layer numbers each listing by the context's solve count.
-            const std::string folder = control.m_xaDebugFolder.empty() ? control.m_caseFolder : control.m_xaDebugFolder;
-            if (Command(lp, XACommand::Listing(folder, "hydro_xa_"), "HOLAXA()-XACLP-99") != 0) return 1;
-            if (Command(lp, XACommand::Debug(true), "HOLAXA()-XACLP-98") != 0) return 1;
-        } else if (Command(lp, XACommand::ListingOff(), "HOLAXA()-XACLP-98") != 0) {
-            return 1;  // a listing of the listed day ends with it
-        }
+    if (control.m_xaDebugLevel > 3 && CalendarDate{data.m_year, data.m_month, data.m_day} == control.m_xaDebugFromDate) {
+        // The folder reaches the layer as a path, never as command text; the
+        // layer numbers each listing by the context's solve count. The listing
+        // stays on for the context's later solves.
+        const std::string folder = control.m_xaDebugFolder.empty() ? control.m_caseFolder : control.m_xaDebugFolder;
+        if (Command(lp, XACommand::Listing(folder, "hydro_xa_"), "HOLAXA()-XACLP-99") != 0) return 1;
+        if (Command(lp, XACommand::Debug(true), "HOLAXA()-XACLP-98") != 0) return 1;
     }
     short modelStatus = 0, solverStatus = 0;
     if (XASOLV(lp, &modelStatus, &solverStatus) > 0) return 2;

@@ -150,9 +150,9 @@ public:
         return spin ? limit > m.m_stepReserveValue[s] : double(limit) > m.m_reserveValue;
     }
 
-    // The stand-alone unit's dependent plant members go on with it; each
-    // brings its values shared among the plant's stand-alone members. A
-    // member that is unavailable at the step stays off.
+    // The stand-alone unit's dependent plant members go on with it, whatever
+    // their own step status; each brings its values shared among the plant's
+    // stand-alone members.
     void CommitDependents(int unit, std::size_t s, int code, ZoneKind kind, int zone, float& shortfall, float& capShort) {
         const ThermalUnit& u = m_data.TGenV[std::size_t(unit)];
         if (u.m_standAlone != 1) return;
@@ -167,7 +167,6 @@ public:
         for (int member : plant.m_units) {
             if (member < 0 || std::size_t(member) >= m_data.TGenV.size() || m_data.TGenV[std::size_t(member)].m_standAlone != 0) continue;
             MultiPeriodThermal& m = m_mp.m_thermal[std::size_t(member)];
-            if (m.m_stepStatus[s] == kCommitUnavailable) continue;
             m.m_stepStatus[s] = kCommitOn;
             m.m_stepCommitReason[s] = code;
             const float N = float(n);
@@ -419,11 +418,12 @@ int MultiPeriod_AdjustMinUpDownTimes(TQData& data) {
             }
             return -1;
         };
-        // Fills t..e with 200 and `reason`; an unavailable step stays so.
+        // Fills t..e with 200 and `reason`: every step of the window that is
+        // not committed, an unavailable one too.
         const auto fill = [&](int t, int e, int reason) {
             for (int k = t; k <= e; ++k) {
                 int& s = S[std::size_t(k)];
-                if (s == kCommitOn || s == kCommitUnavailable) continue;
+                if (s == kCommitOn) continue;
                 s = kCommitOn;
                 R[std::size_t(k)] = reason;
             }

@@ -97,6 +97,16 @@ TEST(HydroLP, TriangleModeWithEqualPricesFallsBackForGoodWithTwiceTheBand) {
     EXPECT_NEAR(e.adj[23], 0.58f, 1e-5);
 }
 
+// A context that was never opened fails when the unit's model is opened.
+TEST(HydroLP, AnUnopenedContextFailsOpeningTheModel) {
+    TQData data;
+    LogCapture log;
+    Day d;
+    EXPECT_EQ(HydroLP::HydroReDispatchByPrice(data, d.org, d.adj, d.price, 0.5f, 0.5f, 1, 1, 0.2f, 1.0f), 1);
+    EXPECT_NE(log.Text().find("XA encountered error at CallXARCCI()."), std::string::npos);
+    EXPECT_EQ(data.m_hydroSolverCount, 0);
+}
+
 TEST(HydroLP, ListingNeedsAnExistingFolder) {
     TQData data;
     data.TQControl.m_xaDebugLevel = 4;
@@ -179,7 +189,7 @@ TEST(HydroLP, TheListedDayWritesNumberedListingsIntoItsFolder) {
             Day d;
             EXPECT_EQ(HydroLP::HydroReDispatchByPrice(data, d.org, d.adj, d.price, 0.5f, 0.5f, 1, 1, 0.2f, 1.0f), 0);
         }
-        data.m_day = 5;  // another day: no listing
+        data.m_day = 5;  // a later day: the listing stays on
         Day d;
         EXPECT_EQ(HydroLP::HydroReDispatchByPrice(data, d.org, d.adj, d.price, 0.5f, 0.5f, 1, 1, 0.2f, 1.0f), 0);
     }
@@ -189,6 +199,6 @@ TEST(HydroLP, TheListedDayWritesNumberedListingsIntoItsFolder) {
         listings += name.rfind("hydro_xa_", 0) == 0 && entry.path().extension() != ".log" ? 1 : 0;
     }
     std::filesystem::remove_all(folder);
-    EXPECT_EQ(listings, 2);  // one per solve of the listed day, none overwritten
+    EXPECT_EQ(listings, 3);  // one per solve from the listed day on, none overwritten
     EXPECT_EQ(data.m_hydroSolverCount, 3);
 }

@@ -516,14 +516,17 @@ TEST(MultiPeriodMakeup, CombinedMemberBooksDependentSharesIntoAreaRegionAndItsel
     }
 }
 
-TEST(MultiPeriodMakeup, UnavailablePlantMemberStaysOff) {
+TEST(MultiPeriodMakeup, UnavailablePlantMemberIsCommittedWithItsStandAloneUnit) {
     Horizon h(2);
     h.data.RegionV[0].m_enforceReserve = true;
     Plant7(h, {1, 0});
     h.Steps(1).m_stepStatus[5] = -100;
-    SpinShortAtStep5WithPlantOfTwo(h, h.data.m_mpState.m_regions[0]);
+    MultiPeriodZoneSteps& r = h.data.m_mpState.m_regions[0];
+    SpinShortAtStep5WithPlantOfTwo(h, r);
     EXPECT_EQ(h.Steps(0).m_stepStatus[5], 200);
-    EXPECT_EQ(h.Steps(1).m_stepStatus[5], -100);
+    EXPECT_EQ(h.Steps(1).m_stepStatus[5], 200);
+    EXPECT_EQ(h.Steps(1).m_stepCommitReason[5], 20);
+    EXPECT_FLOAT_EQ(r.m_committedCapacity[5], 100.0f + 40.0f);
 }
 
 TEST(MultiPeriodMakeup, UnitOfTwoCombinedAreasIsBookedIntoTheFirstOnly) {
@@ -593,7 +596,8 @@ TEST(MultiPeriodUpDown, WindowsFillShortDownPeriodsAndShortRuns) {
         {"run 10-11 too short", 3, 3, 0, -10, false, {10, 11}, {}, {{12, 160}}},
         {"committed at step 1 after 1 h off", 1, 3, 0, -1, false, {1}, {}, {{0, 170}}},
         {"the same on the first study day", 1, 3, 0, -1, true, {1}, {}, {}},
-        {"an unavailable step stays so", 3, 3, 200, 5, false, sevenToTen, {6}, {{5, 170}}},
+        {"an unavailable step in a down window is filled", 3, 3, 200, 5, false, sevenToTen, {6}, {{5, 170}, {6, 170}}},
+        {"an unavailable step in an up window is filled", 3, 3, 0, -10, false, {10, 11}, {12}, {{12, 160}}},
         {"an up window reaching past the horizon is cut", 4, 1, 0, -10, false, {22}, {}, {{23, 160}}},
         {"MUT + MDT below 2", 0.5f, 1.2f, 0, -10, false, {10}, {}, {}},
     };
