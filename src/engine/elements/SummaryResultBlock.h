@@ -19,7 +19,7 @@ struct SummaryResultBlock {
     float m_startupCostSum = 0;             // $
     float m_fuelCostSum = 0;                // $
     float m_pumpingSum = 0;                 // pu
-    double m_loadCongestionPayment = 0;     // $
+    float m_loadCongestionPayment = 0;      // $
     float m_lossPayment = 0;                // $
     float m_generatorCongestionPayment = 0; // $
     float m_spillageSum = 0;                // MW

@@ -293,3 +293,26 @@ TEST(GeneratorAccumulation, UnitsFollowTheirBusFromHourToHour) {
     g.acc->m_units[kUnitHydro][0].m_lmp = -1.0f;
     EXPECT_EQ(prices(), (std::array<float, 2>{30.0f, -1.0f}));
 }
+
+// With pumped-storage option 4 and the bid mark-up model, the hour counts
+// once, in the model's first, unmarked dispatch (which writes nothing); the
+// marked-up second dispatch and its written accumulation do not count it.
+TEST(GeneratorAccumulation, MarkupOptionFourCountsTheHourInTheUnmarkedDispatch) {
+    GenCase g;
+    g.d.TGenV.push_back(OneBlockUnit(1.0f));
+    g.d.m_psOption = 4;
+    g.d.TQControl.m_bidMarkupModel = true;
+    g.Ready();
+    g.acc->ResetYearlySums();
+    g.d.m_markupPass = false;
+    ASSERT_EQ(g.acc->run(false), 0);
+    EXPECT_EQ(g.acc->m_summaryHours, 1);
+    g.d.m_markupPass = true;
+    ASSERT_EQ(g.acc->run(true), 0);
+    EXPECT_EQ(g.acc->m_summaryHours, 1);
+    // Without the mark-up model the written hour counts in the yearly sums.
+    g.d.TQControl.m_bidMarkupModel = false;
+    ASSERT_EQ(g.acc->run(false), 0);
+    ASSERT_EQ(g.acc->run(true), 0);
+    EXPECT_EQ(g.acc->m_summaryHours, 2);
+}

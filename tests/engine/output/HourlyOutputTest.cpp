@@ -327,3 +327,75 @@ TEST(HourlyOutput, ContingencyGeneratorTripLine) {
     EXPECT_FALSE(resultBytes[0].empty());
     EXPECT_EQ(resultBytes[0], resultBytes[1]);
 }
+
+namespace {
+
+float HourValue(OneHour& h, ResultFile file, std::size_t k) {
+    ResultDirectory dir;
+    h.HourBytes(file, dir);
+    const std::string bytes = h.f.Read(ResultFileName(file, 2013, false));
+    const std::size_t at = static_cast<std::size_t>(dir.DataOffset()) + 4u * k;
+    EXPECT_LE(at + 4u, bytes.size());
+    if (at + 4u > bytes.size()) return 0.0f;
+    return LoadFloat32LE(reinterpret_cast<const unsigned char*>(bytes.data()) + at);
+}
+
+}  // namespace
+
+// The angle of a phase shifter is its reactance times the shift in radians
+// over the branch reactance, in degrees: the hour's shift is a double and
+// the angle is computed from it in double; with the previous hour's angle
+// kept (parameter 615) the float accumulated shift is used.
+TEST(HourlyOutput, PhaseShifterAngleKeepsThePrecisionOfItsShift) {
+    const double shift = 0.123456789012345;  // not a float
+    const float x = 0.0731f;
+    for (bool previousAngle : {false, true}) {
+        OneHour h(+[](TQData& d) { Select(d, false); });
+        TQData& d = h.f.Data();
+        d.TQControl.m_parStartPrevAngle = previousAngle;
+        d.BranchV[static_cast<std::size_t>(d.InternalShifterV[0].m_branchIndex)].X = x;
+        h.acc->m_shifterShift.assign(1, shift);
+        h.acc->m_shifterAccumulatedShift.assign(1, 0.25f);
+        ASSERT_EQ(h.WriteAndClose(), 0) << h.f.Log();
+        const float accumulated = static_cast<float>(0.25f + shift);
+        const float expected = previousAngle ? static_cast<float>(static_cast<float>(x * accumulated * 180.0f) / 3.1415926)
+                                             : static_cast<float>(x * shift * 180.0 / 3.1415926);
+        EXPECT_EQ(HourValue(h, ResultFile::HourlyShifter, 0), expected) << "parameter 615 " << previousAngle;
+        EXPECT_EQ(h.acc->m_shifterAccumulatedShift[0], previousAngle ? accumulated : 0.0f);
+    }
+    // The double shift gives another float than a shift rounded to float first.
+    EXPECT_NE(static_cast<float>(x * shift * 180.0 / 3.1415926),
+              x * static_cast<float>(shift) * 180.0f / 3.1415926f);
+}
+
+// With the loss model and a loss-reference bus, the bus records of the hour
+// carry the delivery factors of the loss reference's second set; the live
+// factors are back once the hour is written. Without a reference bus the
+// live factors are written.
+TEST(HourlyOutput, LossReferenceDeliveryFactorsInTheBusRecord) {
+    for (bool reference : {false, true}) {
+        OneHour h(+[](TQData& d) {
+            Select(d, false);
+            d.TQControl.m_outputBus[7] = true;  // "Delivery Factor"
+        });
+        TQData& d = h.f.Data();
+        d.TQControl.m_useLossModel = true;
+        d.m_hasAltSwingBus = reference ? 1 : 0;
+        NetworkState& second = d.m_network.m_states[1];
+        second.m_saved = true;
+        second.m_buses.resize(d.BusV.size());
+        second.m_loadAreas.resize(d.LoadAreaV.size());
+        for (std::size_t b = 0; b < d.BusV.size(); ++b) {
+            d.BusV[b].m_deliveryFactor = 0.9f + 0.01f * static_cast<float>(b);
+            second.m_buses[b].m_deliveryFactor = 0.8f + 0.01f * static_cast<float>(b);
+        }
+        // A record built by the yearly sums before the writers run.
+        h.acc->BuildBusRecord(nullptr);
+        ASSERT_EQ(h.WriteAndClose(), 0) << h.f.Log();
+        // Recorded buses 1 and 3 (positions 0 and 2), after the energy price.
+        EXPECT_EQ(HourValue(h, ResultFile::HourlyBus, 1), reference ? 0.80f : 0.90f);
+        EXPECT_EQ(HourValue(h, ResultFile::HourlyBus, 2), reference ? 0.8f + 0.02f : 0.9f + 0.02f);
+        EXPECT_EQ(d.BusV[0].m_deliveryFactor, 0.90f);
+        EXPECT_EQ(d.BusV[2].m_deliveryFactor, 0.9f + 0.02f);
+    }
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -145,4 +146,82 @@ TEST(YearlySums, LineFlowAveragesCountEveryHourAndStartAgainEachTrial) {
         EXPECT_FLOAT_EQ(lines[2], sum * 100.0f / 4.0f);  // average flow of all four hours
         EXPECT_FLOAT_EQ(lines[3], 8.0f / 4.0f);
     }
+}
+
+// The hour count that divides the averages: the yearly sums count a written
+// hour when the pumped-storage option is below 4 or the bid mark-up model is
+// off; option 4 with the model on leaves it to the generator step, and a
+// larger option with the model on counts it nowhere.
+TEST(YearlySums, WhichHoursTheYearlySumsCount) {
+    const struct {
+        int psOption;
+        bool bidMarkup;
+        int counted;
+    } cases[] = {{3, false, 1}, {3, true, 1}, {4, false, 1}, {4, true, 0}, {5, false, 1}, {5, true, 0}};
+    for (const auto& c : cases) {
+        OutputFixture f;
+        TQData& d = f.Data();
+        d.m_psOption = c.psOption;
+        d.TQControl.m_bidMarkupModel = c.bidMarkup;
+        TQOutputAccumulator acc(d);
+        acc.ResetYearlySums();
+        acc.accumulateYearlySums();
+        EXPECT_EQ(acc.m_summaryHours, c.counted) << "option " << c.psOption << ", mark-up " << c.bidMarkup;
+    }
+}
+
+// With the loss model on, the load congestion payments use the shift factors
+// of the first loss model, or of the second when the network has a
+// loss-reference bus; the area's load then leaves out its estimated losses.
+TEST(YearlySums, LoadCongestionPaymentsWithTheLossModelUseTheReferenceModesTable) {
+    for (int referenceBus : {0, 1}) {
+        OutputFixture f;
+        TQData& d = f.Data();
+        d.TQControl.m_useLossModel = true;
+        d.m_hasAltSwingBus = referenceBus;
+        d.RegionV[0].m_regionName = "BRELK";
+        d.m_network.m_gsf.Resize(1, 2);
+        d.m_network.m_gsf.Row(0) = {0.9f, 0.9f};
+        for (int m = 0; m < 2; ++m) {
+            GSFMatrix& table = d.m_lossModels[static_cast<std::size_t>(m)].m_storedGSF;
+            table.Resize(1, 2);
+            table.Row(0) = {m == 0 ? 0.5f : 0.3f, 0.25f};
+        }
+        d.BranchV[0].m_gsfRow = 0;
+        d.m_network.m_loadAreas.resize(3);
+        d.m_network.m_loadAreas[0].m_column = 0;
+        d.LoadAreaV[0].m_hourlyResult.m_servedLoad = 2.0f;
+        d.LoadAreaV[0].m_hourlyResult.m_estimatedLosses = 7.0f;
+        TQOutputAccumulator acc(d);
+        acc.ResetYearlySums();
+        acc.m_monitoredLines[0].m_shadowPrice = 10.0f;
+        acc.accumulateYearlySums();
+        const float expected = (referenceBus != 0 ? 0.3f : 0.5f) * 10.0f * 200.0f;
+        EXPECT_EQ(acc.m_lineSums[0].m_loadCongestionPayment[0], expected) << referenceBus;
+        EXPECT_EQ(d.LoadAreaV[0].m_yearlyResult.m_loadCongestionPayment, expected) << referenceBus;
+    }
+}
+
+// A year closed before any hour was accumulated divides by zero: the
+// averages are not numbers, the totals stay 0.
+TEST(YearlySums, AYearWithoutHoursDividesByZero) {
+    OutputFixture f;
+    TQData& d = f.Data();
+    TQOutputAccumulator acc(d);
+    d.m_outputAccumulator = &acc;
+    acc.ResetYearlySums();
+    d.m_year = 2013;
+    ASSERT_EQ(d.OpenOutputFiles(), 0);
+    ASSERT_EQ(d.WriteOutputHeaders(), 0);
+    ASSERT_EQ(d.WriteYearlySummaries(), 0);
+    ASSERT_EQ(d.CloseOutputFiles(), 0);
+    const std::vector<float> lines = Block(f, ResultFile::SummaryBranch, 0, 2 * 5 * 4);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0], 0.0f);
+    EXPECT_EQ(lines[1], 0.0f);
+    EXPECT_TRUE(std::isnan(lines[2]));
+    EXPECT_TRUE(std::isnan(lines[3]));
+    const std::vector<float> buses = Block(f, ResultFile::SummaryBus, 0, 2 * 4);
+    ASSERT_EQ(buses.size(), 2u);
+    EXPECT_TRUE(std::isnan(buses[0]));
 }

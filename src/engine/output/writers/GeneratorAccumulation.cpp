@@ -439,8 +439,9 @@ int TQOutputAccumulator::calcGen(bool writeResults) {
         }
     }
     // With pumped-storage option 4 and the bid mark-up model this step counts
-    // the written hour (the yearly sums do not).
-    if (writeResults && d.m_psOption == 4 && c.m_bidMarkupModel) ++m_summaryHours;
+    // the hour in the model's first, unmarked dispatch (the yearly sums do
+    // not); the marked-up second dispatch does not count it again.
+    if (d.m_psOption == 4 && c.m_bidMarkupModel && !d.m_markupPass) ++m_summaryHours;
     return 0;
 }
 

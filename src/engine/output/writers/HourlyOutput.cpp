@@ -31,6 +31,65 @@ bool AnyFlag(const bool* flags, int n) {
     return false;
 }
 
+// With the loss model on and a loss-reference bus (a bus of type 0), the hour
+// records and the shift factors recorded at the hour are those of the loss
+// reference: while the writers run, every bus and load area carries the
+// delivery factor of the second set, and a recorded shift-factor table is
+// the second set's. The live values come back when the writers are done.
+class LossReferenceExchange {
+public:
+    LossReferenceExchange(TQData& data, TQOutputAccumulator& acc) : m_data(data), m_acc(acc) {
+        const NetworkState& reference = data.m_network.m_states[1];
+        m_active = data.TQControl.m_useLossModel && data.m_hasAltSwingBus != 0 && reference.m_saved &&
+                   reference.m_buses.size() == data.BusV.size() && reference.m_loadAreas.size() >= acc.m_areas.size();
+        if (!m_active) return;
+        m_busFactors.resize(data.BusV.size());
+        for (std::size_t b = 0; b < data.BusV.size(); ++b) {
+            m_busFactors[b] = data.BusV[b].m_deliveryFactor;
+            data.BusV[b].m_deliveryFactor = reference.m_buses[b].m_deliveryFactor;
+        }
+        m_areaFactors.resize(acc.m_areas.size());
+        for (std::size_t a = 0; a < acc.m_areas.size(); ++a) {
+            m_areaFactors[a] = acc.m_areas[a].m_areaDeliveryFactor;
+            acc.m_areas[a].m_areaDeliveryFactor = reference.m_loadAreas[a].m_deliveryFactor;
+        }
+        // A bus record built before carries the live factors.
+        acc.m_busRecordReady = false;
+    }
+    ~LossReferenceExchange() {
+        if (!m_active) return;
+        for (std::size_t b = 0; b < m_busFactors.size(); ++b) m_data.BusV[b].m_deliveryFactor = m_busFactors[b];
+        for (std::size_t a = 0; a < m_areaFactors.size(); ++a) m_acc.m_areas[a].m_areaDeliveryFactor = m_areaFactors[a];
+    }
+    LossReferenceExchange(const LossReferenceExchange&) = delete;
+    LossReferenceExchange& operator=(const LossReferenceExchange&) = delete;
+    bool Active() const { return m_active; }
+
+private:
+    TQData& m_data;
+    TQOutputAccumulator& m_acc;
+    bool m_active = false;
+    std::vector<float> m_busFactors, m_areaFactors;
+};
+
+// Puts the second set's shift-factor rows in place in `net` for its lifetime.
+class SecondShiftFactorsInPlace {
+public:
+    SecondShiftFactorsInPlace(NetworkData& net, bool active) : m_net(net), m_active(active) { Exchange(); }
+    ~SecondShiftFactorsInPlace() { Exchange(); }
+    SecondShiftFactorsInPlace(const SecondShiftFactorsInPlace&) = delete;
+    SecondShiftFactorsInPlace& operator=(const SecondShiftFactorsInPlace&) = delete;
+
+private:
+    void Exchange() {
+        if (!m_active) return;
+        std::swap(m_net.m_gsf, m_net.m_states[1].m_gsf);
+        std::swap(m_net.m_layout, m_net.m_states[1].m_layout);
+    }
+    NetworkData& m_net;
+    bool m_active;
+};
+
 }  // namespace
 
 HourWriters::HourWriters(TQData& data) : m_data(data), m_acc(*data.m_outputAccumulator) {
@@ -310,15 +369,21 @@ void HourWriters::WriteShifterHour() {
         const int branchIndex = d.InternalShifterV[s].m_branchIndex;
         const Branch* branch =
             branchIndex >= 0 && branchIndex < static_cast<int>(d.BranchV.size()) ? &d.BranchV[static_cast<std::size_t>(branchIndex)] : nullptr;
-        float shift = static_cast<float>(m_acc.m_shifterShift[s]);
+        // The hour's shift is a double and the accumulated shift a float:
+        // the angle is computed in the precision of the shift it uses, and
+        // the division by the double constant is done in double.
+        const double hourShift = m_acc.m_shifterShift[s];
+        const float x = branch != nullptr ? branch->X : 0.0f;
+        double angle;
         if (previousAngle) {
-            m_acc.m_shifterAccumulatedShift[s] += shift;
-            shift = m_acc.m_shifterAccumulatedShift[s];
+            float& accumulated = m_acc.m_shifterAccumulatedShift[s];
+            accumulated = static_cast<float>(accumulated + hourShift);
+            angle = static_cast<float>(x * accumulated * 180.0f) / 3.1415926;
         } else {
             m_acc.m_shifterAccumulatedShift[s] = 0.0f;
+            angle = x * hourShift * 180.0 / 3.1415926;
         }
-        const float x = branch != nullptr ? branch->X : 0.0f;
-        Put(f, x * shift * 180.0f / 3.1415926f);
+        Put(f, static_cast<float>(angle));
         float flow = 0.0f;
         const int monitored = branch != nullptr ? branch->m_monitoredLinePos : -1;
         const int recorded = branch != nullptr ? branch->m_recordedLinePos : -1;
@@ -355,6 +420,7 @@ int TQData::WriteHourlyOutput() {
         return 1;
     }
     m_outputAccumulator->UnitUpdatesBeforeWriters();
+    const LossReferenceExchange exchange(*this, *m_outputAccumulator);
     HourWriters& w = m_outputAccumulator->Writers();
     w.WriteBranchHour();
     w.WriteInterfaceHour();
@@ -379,6 +445,7 @@ int TQData::WriteHourlyOutput() {
         // the result bytes held first.
         FlushWriteBuffer();
         NetworkLease lease(*this);
+        const SecondShiftFactorsInPlace second(lease.Net(), exchange.Active());
         if (WriteGSFBinary(lease.Net(), name) != 0) return 1;
     }
     return 0;

@@ -25,7 +25,8 @@ void SizeSums(ConstraintYearSums& s, std::size_t areas) { SizeTo(s.m_loadCongest
 void Write(std::FILE* file, float value) { WriteFloat32(file, value); }
 
 // sum / N; 0 for a year without accumulated hours.
-float Average(float sum, float n) { return n != 0.0f ? sum / n : 0.0f; }
+// A year without accumulated hours gives the float quotient of a division by 0.
+float Average(float sum, float n) { return sum / n; }
 
 void WriteConstraint(std::FILE* f, const ConstraintYearSums& s, float flowSum, float n) {
     double payment = 0.0;
@@ -79,7 +80,10 @@ int TQOutputAccumulator::accumulateYearlySums() {
     // The areas whose load pays for congestion: those of the region "BRELK".
     const auto payments = [&](ConstraintYearSums& sums, int row, float price) {
         if (row < 0) return;
-        const GSFMatrix& gsf = lossModel ? d.m_lossModels[0].m_storedGSF : d.m_network.m_gsf;
+        // With the loss model the table of the loss model of the reference
+        // mode: the second one when the network has a loss-reference bus.
+        const GSFMatrix& gsf =
+            lossModel ? d.m_lossModels[d.m_hasAltSwingBus != 0 ? 1 : 0].m_storedGSF : d.m_network.m_gsf;
         if (row >= gsf.RowCount()) return;
         const std::vector<float>& factors = gsf.Row(row);
         for (std::size_t a = 0; a < d.LoadAreaV.size(); ++a) {
@@ -91,7 +95,7 @@ int TQOutputAccumulator::accumulateYearlySums() {
             if (!lossModel) load += area.m_hourlyResult.m_estimatedLosses;
             const int column = a < d.m_network.m_loadAreas.size() ? d.m_network.m_loadAreas[a].m_column : -1;
             const float s = column >= 0 && column < static_cast<int>(factors.size()) ? factors[static_cast<std::size_t>(column)] : 0.0f;
-            const double v = static_cast<double>(s) * price * load;
+            const float v = s * price * load;
             sums.m_loadCongestionPayment[a] += v;
             area.m_yearlyResult.m_loadCongestionPayment += v;
             d.RegionV[static_cast<std::size_t>(r)].m_yearlyResult.m_loadCongestionPayment += v;
@@ -228,9 +232,10 @@ int TQOutputAccumulator::accumulateYearlySums() {
     }
     RecordedRegions(d, areas);
     for (int r : areas) add(d.RegionV[static_cast<std::size_t>(r)].m_yearlyResult, d.RegionV[static_cast<std::size_t>(r)].m_hourlyResult);
-    // 8. Each written hour counts once: here, unless the generator step
-    //    counts it (pumped-storage option 4 with the bid mark-up model).
-    if (!(d.TQControl.m_bidMarkupModel && d.m_psOption == 4)) ++m_summaryHours;
+    // 8. A written hour counts here when the pumped-storage option is below
+    //    4 or the bid mark-up model is off; with option 4 and the model on
+    //    the generator step counts it, with a larger option nothing does.
+    if (d.m_psOption < 4 || !d.TQControl.m_bidMarkupModel) ++m_summaryHours;
     return 0;
 }
 
@@ -324,7 +329,7 @@ int TQData::WriteYearlySummaries() {
                                   s.m_spillageSum / 1000.0f, s.m_loadPaymentSum / 1000000.0f,
                                   s.m_generationRevenueSum / 1000000.0f, s.m_generationCostSum / 1000000.0f,
                                   s.m_unservedLoadCostSum / 1000000.0f,
-                                  static_cast<float>(s.m_loadCongestionPayment / 1000000.0),
+                                  s.m_loadCongestionPayment / 1000000.0f,
                                   s.m_lossPayment / 1000000.0f, s.m_generatorCongestionPayment / 1000000.0f};
         for (float v : values) Write(file, v);
     };
