@@ -302,14 +302,14 @@ int TQData::SelectBusLoadDistributionGSF(const CalendarDate& day, bool changed) 
 
 int TQData::ApplyGSFThreshold() {
     const float x = TQControl.m_gsfThreshold;
-    if (x < 0.000001f) return 0;
     HourlyRunState& state = m_hourlyState;
-    // The threshold is idempotent: rows not written since it last ran are done.
+    // The threshold is idempotent and the units' own rows were built from the
+    // table: rows not written since it last ran are done.
     if (!state.m_gsfRowsWritten) return 0;
-    ApplyGSFThresholdToRows(m_network.m_gsf, x);
+    if (x >= 0.000001f) ApplyGSFThresholdToRows(m_network.m_gsf, x);
     // The units' own rows are sums over the table's columns: built again
-    // from the columns as the threshold left them (every unit row is made
-    // there, so none is cut on its own).
+    // from the columns of the hour (as the threshold left them), also when
+    // no threshold applies.
     if (m_hasGenerationDistribution) BuildUnitGSF();
     state.m_gsfRowsWritten = false;
     return 0;
