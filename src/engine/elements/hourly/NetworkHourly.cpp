@@ -211,11 +211,11 @@ int TQHourlyUpdater::updateNodalGSF(TQData& data, bool changed) {
         if (data.m_hasAltSwingBus != 0 && data.m_altSwingBusIndex >= 0) {
             result = RefreshSecondReference(data, net, tables);
         }
-        if (result == 0) result = tables.Refresh(net, data.TQControl.m_gsfThreshold);
+        // The table as built: the loss model stores it whole; the negligible
+        // factors are cut later in the hour.
+        if (result == 0) result = tables.Refresh(net, 0.0f);
     }
-    // The table of the hour comes with the threshold applied, and the units'
-    // own rows were built from it.
-    data.m_hourlyState.m_gsfRowsWritten = false;
+    data.m_hourlyState.m_gsfRowsWritten = true;
     if (result != 0) {
         LogError("The shift factors of the hour could not be rebuilt.");
         return 1;
