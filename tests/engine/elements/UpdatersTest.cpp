@@ -227,6 +227,47 @@ TEST(MonthlyUpdaterTest, UnitValuesOfTheMonth) {
     EXPECT_FLOAT_EQ(c.data.InterfaceV[0].m_minLimit, -3.0f);
 }
 
+// A CAES unit's fuel price is the clock's month of the clock's year, also when
+// the month being prepared is another one (the look-ahead year's months).
+TEST(MonthlyUpdaterTest, CAESFuelPriceFollowsTheClock) {
+    UpdaterCase c;
+    for (int year : {2012, 2013}) {
+        Fuel fuel;
+        fuel.FuelID = 1;
+        fuel.Year = static_cast<std::int16_t>(year);
+        for (int m = 1; m <= 12; ++m) fuel.Price[m] = static_cast<float>((year - 2000) * 100 + m);
+        c.data.FuelV.push_back(fuel);
+    }
+    MonthlyVariable vom;
+    vom.Year = 2012;
+    for (int m = 1; m <= 12; ++m) vom.MonthValue[m] = static_cast<float>(m);
+    CAESUnit caes;
+    caes.m_monthlyVOM = {vom};
+    caes.m_monthlyFOM = {vom};
+    caes.m_fuelFirstRecord = 0;
+    caes.m_fuelLastRecord = 1;
+    ASSERT_TRUE(caes.CheckMonthlyVariables());
+    c.data.CAESV.push_back(caes);
+    struct Case {
+        int clockYear, clockMonth, month, year;
+        float price;
+    };
+    const std::vector<Case> cases = {
+        {2012, 1, 1, 2012, 1201.0f},   // the main loop: clock and month agree
+        {2012, 1, 7, 2012, 1201.0f},   // a later month of the clock's year
+        {2012, 3, 5, 2013, 1203.0f},   // a month of another year
+        {2013, 6, 2, 2012, 1306.0f},
+    };
+    for (const Case& k : cases) {
+        c.data.CAESV[0].m_fuelCursor = -1;
+        c.data.m_year = k.clockYear;
+        c.data.m_month = k.clockMonth;
+        ASSERT_EQ(MonthlyUpdater().update(k.month, k.year, c.data), 0);
+        EXPECT_EQ(c.data.CAESV[0].FuelPrice, k.price) << k.month << " " << k.year;
+        EXPECT_EQ(c.data.CAESV[0].MonthlyVOM, static_cast<float>(k.month));
+    }
+}
+
 TEST(YearlyUpdaterTest, ReadsTheYearAndMovesTheCursors) {
     UpdaterCase c;
     ThermalUnit unit;

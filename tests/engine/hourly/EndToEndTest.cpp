@@ -159,6 +159,22 @@ TEST_F(HourlyEndToEnd, TheTableFollowsTheMaintenanceWindow) {
     EXPECT_EQ(data->m_networkOfHour->Count(NetworkOfHour::Path::StartUp), 1);
 }
 
+// The rebuilt table comes whole (the loss model stores it so); the
+// negligible factors are cut by the threshold step of the hour.
+TEST_F(HourlyEndToEnd, TheRebuiltTableIsCutByTheThresholdStep) {
+    auto data = LoadAndPrepare();
+    const GSFMatrix startUp = data->m_network.m_gsf;
+    GSFMatrix cut = startUp;
+    ApplyGSFThresholdToRows(cut, 0.3f);
+    ASSERT_NE(cut, startUp);
+    data->TQControl.m_gsfThreshold = 0.3f;
+    TQHourlyUpdater updater;
+    ASSERT_EQ(updater.updateNodalGSF(*data, true), 0) << m_console.str();
+    EXPECT_EQ(data->m_network.m_gsf, startUp);
+    ASSERT_EQ(data->ApplyGSFThreshold(), 0);
+    EXPECT_EQ(data->m_network.m_gsf, cut);
+}
+
 TEST_F(HourlyEndToEnd, OneAndEightThreadsGiveTheSameRecords) {
     auto one = LoadAndPrepare();
     auto eight = LoadAndPrepare();

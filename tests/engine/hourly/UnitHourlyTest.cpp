@@ -247,6 +247,27 @@ TEST(ThermalHourly, StartupFuelEmissionCost) {
     }
 }
 
+// The start-up cost per MWh of the unit's minimum run (168 h x 0.6 at 150 MW)
+// is worked out in single precision, for the cost model and for the bid.
+TEST(ThermalHourly, StartupCostPerMWhInSinglePrecision) {
+    TQData data;
+    data.BidModifierV.resize(1);
+    data.BidModifierV[0].m_startupCostBid = 502.59f;
+    for (bool useBid : {false, true}) {
+        ThermalUnit unit = ThreeBlockUnit();
+        unit.CapacityDeration = 0.75f;  // 150 MW available
+        unit.StartupCost = 502.59f;
+        unit.UseBid = useBid;
+        unit.MinInputBid = useBid ? 0.0f : -1.0f;
+        float maxCapacity = 0;
+        UpdateHourlyCapacityAndCost(unit, data, ThermalHourFlags{}, maxCapacity);
+        UpdateHourlyOffer(unit, data, 1, 1, 1, 0, CalendarDate(2024, 1, 1), CalendarDate(2024, 1, 1));
+        ASSERT_EQ(unit.m_hour.AvailableCap, 150.0f);
+        // 502.59 / 15120 rounds to 0.0332400762 when worked out in double.
+        EXPECT_EQ(useBid ? unit.m_hour.OfferStartupPerMWh : unit.m_hour.StartupCostPerMWh, 0.0332400799f) << useBid;
+    }
+}
+
 TEST(ThermalHourly, QuickStartAndSpin) {
     TQData data;
     struct Case {

@@ -211,11 +211,11 @@ int TQHourlyUpdater::updateNodalGSF(TQData& data, bool changed) {
         if (data.m_hasAltSwingBus != 0 && data.m_altSwingBusIndex >= 0) {
             result = RefreshSecondReference(data, net, tables);
         }
-        if (result == 0) result = tables.Refresh(net, data.TQControl.m_gsfThreshold);
+        // The table as built: the loss model stores it whole; the negligible
+        // factors are cut later in the hour.
+        if (result == 0) result = tables.Refresh(net, 0.0f);
     }
-    // The table of the hour comes with the threshold applied, and the units'
-    // own rows were built from it.
-    data.m_hourlyState.m_gsfRowsWritten = false;
+    data.m_hourlyState.m_gsfRowsWritten = true;
     if (result != 0) {
         LogError("The shift factors of the hour could not be rebuilt.");
         return 1;
@@ -302,14 +302,14 @@ int TQData::SelectBusLoadDistributionGSF(const CalendarDate& day, bool changed) 
 
 int TQData::ApplyGSFThreshold() {
     const float x = TQControl.m_gsfThreshold;
-    if (x < 0.000001f) return 0;
     HourlyRunState& state = m_hourlyState;
-    // The threshold is idempotent: rows not written since it last ran are done.
+    // The threshold is idempotent and the units' own rows were built from the
+    // table: rows not written since it last ran are done.
     if (!state.m_gsfRowsWritten) return 0;
-    ApplyGSFThresholdToRows(m_network.m_gsf, x);
+    if (x >= 0.000001f) ApplyGSFThresholdToRows(m_network.m_gsf, x);
     // The units' own rows are sums over the table's columns: built again
-    // from the columns as the threshold left them (every unit row is made
-    // there, so none is cut on its own).
+    // from the columns of the hour (as the threshold left them), also when
+    // no threshold applies.
     if (m_hasGenerationDistribution) BuildUnitGSF();
     state.m_gsfRowsWritten = false;
     return 0;

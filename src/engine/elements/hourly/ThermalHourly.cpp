@@ -94,12 +94,13 @@ const FuelAssignmentRecord* AssignmentOf(const TQData& data, const ThermalUnit& 
     return &data.FuelAssignmentV[static_cast<size_t>(unit.FuelAssignIndex)];
 }
 
-// A start-up cost per MWh over the unit's minimum run at `capacity`.
-float StartupPerMWh(const ThermalUnit& unit, double cost, float capacity) {
-    const double runHours = std::max<double>(unit.MinimumUpTime, static_cast<double>(unit.STCAP) * unit.EstimatedCF);
-    const double hh = runHours * capacity;
-    if (hh >= 1e-6) return static_cast<float>(cost / hh);
-    return cost < 1e-6 ? 0.0f : kNoValue;
+// A start-up cost per MWh over the unit's minimum run at `capacity`, in
+// single precision like the unit's fields.
+float StartupPerMWh(const ThermalUnit& unit, float cost, float capacity) {
+    const float runHours = std::max(unit.MinimumUpTime, static_cast<float>(unit.STCAP) * unit.EstimatedCF);
+    const float hh = runHours * capacity;
+    if (hh >= 1e-6f) return cost / hh;
+    return cost < 1e-6f ? 0.0f : kNoValue;
 }
 
 bool SameDay(const OleDateTime& a, const CalendarDate& b) { return TemporalDatesEqual(a, b.ToOleDateTime()); }

@@ -111,9 +111,10 @@ int MonthlyUpdater::update(int month, int year, TQData& data) {
     SetMonthVOM(data.PHEVLoadV, month);
     for (CAESUnit& unit : data.CAESV) {
         unit.MonthlyVOM = unit.GetMonthlyVOM(month);
-        SelectFuelRecord(data.FuelV, unit.m_fuelFirstRecord, unit.m_fuelLastRecord, unit.m_fuelCursor, year);
+        // The fuel price follows the clock's year and month.
+        SelectFuelRecord(data.FuelV, unit.m_fuelFirstRecord, unit.m_fuelLastRecord, unit.m_fuelCursor, data.m_year);
         if (unit.m_fuelCursor >= 0 && unit.m_fuelCursor < static_cast<int>(data.FuelV.size()))
-            unit.FuelPrice = data.FuelV[static_cast<std::size_t>(unit.m_fuelCursor)].MonthPrice(month);
+            unit.FuelPrice = data.FuelV[static_cast<std::size_t>(unit.m_fuelCursor)].MonthPrice(data.m_month);
     }
     const bool virtualBids = control.m_marketType == 1;
     if (virtualBids) SetMonthVOM(data.VirtualBidV, month);

@@ -213,6 +213,32 @@ TEST_F(NetworkWiring, TheThresholdCutsTheColumnsADistributedUnitsRowIsSummedFrom
     }
 }
 
+// Without a threshold, a distributed unit's own row still follows the columns
+// written in the hour (another bus-load distribution's area columns, the loss
+// adjustment), and is left alone when nothing was written.
+TEST_F(NetworkWiring, ADistributedUnitsRowFollowsTheColumnsWrittenInTheHour) {
+    auto data = Load();
+    DistributeTheUnit(*data);
+    ASSERT_EQ(Prepare(*data), 0) << m_console.str();
+    data->TQControl.m_gsfThreshold = 0.0f;
+    const size_t area = static_cast<size_t>(data->m_network.m_loadAreas[0].m_column);
+    const std::vector<float> built = data->TGenV[0].m_distributionGSF;
+    for (bool written : {false, true}) {
+        SCOPED_TRACE(written);
+        for (int r = 0; r < data->m_network.m_gsf.RowCount(); ++r) data->m_network.m_gsf[r][area] += 0.5f;
+        data->m_hourlyState.m_gsfRowsWritten = written;
+        ASSERT_EQ(data->ApplyGSFThreshold(), 0);
+        const GSFMatrix& gsf = data->m_network.m_gsf;
+        const std::vector<float>& unit = data->TGenV[0].m_distributionGSF;
+        ASSERT_EQ(unit.size(), static_cast<size_t>(gsf.RowCount()));
+        for (int r = 0; r < gsf.RowCount(); ++r) {
+            const float expected = written ? 0.6f * gsf[r][1] + 0.4f * gsf[r][area] : built[static_cast<size_t>(r)];
+            EXPECT_NEAR(unit[static_cast<size_t>(r)], expected, 1e-6) << r;
+        }
+        EXPECT_FALSE(data->m_hourlyState.m_gsfRowsWritten);
+    }
+}
+
 // Contingency "Trip 1-3" takes out branch 3, a member of interface "Out of 1"
 // (branches 1 and 3: everything bus 1 sends out), and checks the interface and
 // branch 2. With 200 MW from bus 1 to the loads at buses 2 (50 MW) and 4
