@@ -1,5 +1,7 @@
 // Daily, monthly and hourly updates of load areas, regions and combined
 // areas/regions from their Temporal_Data series.
+#include <cmath>
+
 #include "common/CalendarDate.h"
 #include "engine/elements/CombinedAreaRegion.h"
 #include "engine/elements/LoadArea.h"
@@ -12,7 +14,7 @@ constexpr int kServiceType[kASRequirementServiceCount] = {0, 2, 3, 4, 1, 5};
 
 void WriteEntry(ASZoneService& entry, int kind, float value) {
     switch (kind) {
-        case kASRequirementEnforce: entry.m_enforced = value > 1.0f - 1e-6f && value < 1.0f + 1e-6f; break;
+        case kASRequirementEnforce: entry.m_enforced = std::fabs(value - 1.0f) < 1e-6; break;
         case kASRequirementBaseLoadPercent: entry.m_baseLoadPercent = value; break;
         case kASRequirementPercent: entry.m_percent = value; break;
         default: entry.m_mwAdder = value; break;

@@ -84,7 +84,7 @@ void Interface::SetHourlyLimits(const CalendarDate& day, int hour) {
     m_minLimit = MonthOfRow(m_monthlyMinLimits, m_minLimitRow, month);
     if (const InterfaceHourlyLimitRow* row = m_minHourlyCursor.Find(m_minHourlyLimits, day); row && validHour)
         m_minLimit = row->m_hour[hour - 1];
-    if (m_minLimit > m_maxLimit + 1e-6f) {
+    if (m_minLimit > static_cast<double>(m_maxLimit) + 1e-6) {
         LogWarning(" *** Interface " + m_interfaceName +
                    " Min Limit > Max Limit at this hour.The program set the Max/Min Limits to 99999/-99999 for this hour.");
         m_maxLimit = 99999.0f;

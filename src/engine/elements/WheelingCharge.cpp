@@ -30,21 +30,23 @@ void WheelingCharge::UpdateHourly(bool isPeakHour, const CalendarDate& day, int 
         if (Interface* itf = tier(1)) itf->m_penaltyBackward = m_backwardTariff;
     if (lookup(m_forwardMW2Series, m_forwardMW2)) {
         m_forwardMW2PerUnit = m_forwardMW2;
-        if (Interface* itf = tier(2)) itf->m_maxLimit = std::fabs(m_forwardMW2) + 0.001f;
+        if (Interface* itf = tier(2)) itf->m_maxLimit = static_cast<float>(std::fabs(m_forwardMW2) + 0.001);
     }
     if (lookup(m_backwardMW2Series, m_backwardMW2)) {
         m_backwardMW2PerUnit = m_backwardMW2;
-        if (Interface* itf = tier(2)) itf->m_minLimit = -0.001f - std::fabs(m_backwardMW2);
+        if (Interface* itf = tier(2)) itf->m_minLimit = static_cast<float>(-0.001 - std::fabs(m_backwardMW2));
     }
     if (lookup(m_forwardTariff2Series, m_forwardTariff2))
         if (Interface* itf = tier(2)) itf->m_penaltyForward = m_forwardTariff2 + m_forwardTariff;
     if (lookup(m_backwardTariff2Series, m_backwardTariff2))
         if (Interface* itf = tier(2)) itf->m_penaltyBackward = m_backwardTariff2 + m_backwardTariff;
     if (lookup(m_forwardMW3Series, m_forwardMW3))
-        if (Interface* itf = tier(3)) itf->m_maxLimit = std::fabs(m_forwardMW2PerUnit) + 0.001f + std::fabs(m_forwardMW3);
+        if (Interface* itf = tier(3)) itf->m_maxLimit =
+                static_cast<float>(std::fabs(m_forwardMW2PerUnit) + 0.001 + std::fabs(m_forwardMW3));
     if (lookup(m_backwardMW3Series, m_backwardMW3))
         if (Interface* itf = tier(3))
-            itf->m_minLimit = -0.001f - std::fabs(m_backwardMW2PerUnit) - std::fabs(m_backwardMW3);
+            itf->m_minLimit =
+                static_cast<float>(-0.001 - std::fabs(m_backwardMW2PerUnit) - std::fabs(m_backwardMW3));
     if (lookup(m_forwardTariff3Series, m_forwardTariff3))
         if (Interface* itf = tier(3)) itf->m_penaltyForward = m_forwardTariff2 + m_forwardTariff + m_forwardTariff3;
     if (lookup(m_backwardTariff3Series, m_backwardTariff3))

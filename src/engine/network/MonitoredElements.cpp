@@ -218,7 +218,7 @@ int PrepareInjectionBuses(NetworkData& net, bool includeLossTerminals) {
         const bool areaFlagged = load.m_loadArea >= 0 && load.m_loadArea < static_cast<int>(net.m_loadAreas.size()) &&
                                  net.m_loadAreas[static_cast<size_t>(load.m_loadArea)].m_loadsInAnotherIsland != 0;
         if (std::fabs(load.m_nilaAdder) > 1e-6f || std::fabs(load.m_nilaFactor - 1.0f) > 1e-6f || areaFlagged ||
-            load.MW < -0.001f) {
+            load.MW < -0.001) {
             flag(load.m_busIndex);
         }
         if (validBus(load.m_busIndex) && net.m_buses[static_cast<size_t>(load.m_busIndex)].m_injection != 0) {

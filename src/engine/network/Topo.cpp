@@ -83,7 +83,7 @@ int CTQSysTopo::buildTopo() {
         SelectSwingBuses();
         CollectTieBranches();
         MarkExternalIslands();
-    } catch (const std::exception&) {
+    } catch (...) {
         LogError("Exception occured in CTQSysTopo::buildTopo()");
         return 1;
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,33 @@ TEST(InterfaceLimitTest, MonthlyRowsHourlyRowsAndTheirOrder) {
     EXPECT_EQ(log.Console().find("Min Limit"), std::string::npos);
 }
 
+// The minimum is compared with the maximum plus 1e-6 in double: a minimum
+// one float step above 0.250001 is above the bound although it does not
+// exceed the float sum 0.25f + 1e-6f.
+TEST(InterfaceLimitTest, MinAboveMaxComparedInDouble) {
+    struct Case {
+        float max, min;
+        bool replaced;
+    } cases[] = {
+        {0.25f, 0.250001013f, true},
+        {0.01f, 0.010001f, true},
+        {0.25f, 0.250000983f, false},
+        {0.25f, 0.25f, false},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        Interface itf;
+        itf.m_interfaceName = "East";
+        itf.m_monthlyMaxLimits = {LimitRow(0, c.max)};
+        itf.m_monthlyMinLimits = {LimitRow(0, c.min)};
+        itf.ResetLimitRows();
+        itf.SetHourlyLimits({2012, 3, 1}, 1);
+        EXPECT_EQ(itf.m_maxLimit, c.replaced ? 99999.0f : c.max) << c.min;
+        EXPECT_EQ(itf.m_minLimit, c.replaced ? -99999.0f : c.min) << c.min;
+        EXPECT_EQ(log.File().find("Min Limit > Max Limit") != std::string::npos, c.replaced) << c.min;
+    }
+}
+
 TEST(InterfaceLimitTest, SeriesOfTheHour) {
     Interface itf;
     itf.m_hasTemporalData = true;
@@ -272,6 +301,31 @@ TEST(WheelingTest, TariffsAndAmountsIntoTheTierInterfaces) {
     EXPECT_FLOAT_EQ(tiers[1].m_maxLimit, 0.501f);
     EXPECT_FLOAT_EQ(tiers[1].m_minLimit, -0.401f);
     EXPECT_FLOAT_EQ(tiers[2].m_maxLimit, 0.701f);
+}
+
+// The 0.001 per unit of a step is added in double and the sum rounded once.
+TEST(WheelingTest, StepLimitsAddTheMarginInDouble) {
+    std::vector<Interface> tiers(3);
+    WheelingCharge charge;
+    charge.m_hasTemporalData = true;
+    for (int k = 0; k < 3; ++k) charge.m_tierInterfaces[k] = k;
+    charge.m_forwardMW2Series.push_back(Item(2012, 1, 1, 1, 0.0002));
+    charge.m_backwardMW2Series.push_back(Item(2012, 1, 1, 1, -0.0002));
+    charge.UpdateHourly(false, {2012, 1, 1}, 1, tiers, 100.0f);
+    // 0.0002f + 0.001 is 0.00119999994f; the float sum would give 0.00120000006f.
+    EXPECT_EQ(tiers[1].m_maxLimit, 0.00119999994f);
+    EXPECT_EQ(tiers[1].m_minLimit, -0.00119999994f);
+
+    charge.m_forwardMW2Series.clear();
+    charge.m_backwardMW2Series.clear();
+    charge.m_forwardMW2Series.push_back(Item(2012, 1, 1, 2, 0.01));
+    charge.m_forwardMW3Series.push_back(Item(2012, 1, 1, 2, 0.03));
+    charge.m_backwardMW2Series.push_back(Item(2012, 1, 1, 2, 0.01));
+    charge.m_backwardMW3Series.push_back(Item(2012, 1, 1, 2, -0.03));
+    charge.UpdateHourly(false, {2012, 1, 1}, 2, tiers, 100.0f);
+    // 0.01f + 0.001 + 0.03f is 0.0409999974f; in float steps 0.0410000011f.
+    EXPECT_EQ(tiers[2].m_maxLimit, 0.0409999974f);
+    EXPECT_EQ(tiers[2].m_minLimit, -0.0409999974f);
 }
 
 // ---- Areas and regions ----
@@ -374,6 +428,42 @@ TEST(AreaRegionUpdateTest, RequirementEntriesOfTheHour) {
     EXPECT_FALSE(data.m_asZonesOffPeak[6][1].m_enforced);
     EXPECT_TRUE(data.m_asZonesPeak[6][1].m_enforced);  // the off-peak hours left it
     EXPECT_EQ(group.m_reserveProfileMW, 33.0f);
+}
+
+// An ENFORCE value enforces the service when it lies within 1e-6 of 1; the
+// float steps just inside and just outside that distance on both sides.
+TEST(AreaRegionUpdateTest, EnforceWithinAMillionthOfOne) {
+    auto steps = [](float from, int n) {
+        for (int i = 0; i < std::abs(n); ++i) from = std::nextafter(from, n > 0 ? 2.0f : 0.0f);
+        return from;
+    };
+    const struct {
+        float value;
+        bool enforced;
+    } cases[] = {
+        {1.0f, true},
+        {steps(1.0f, 8), true},     // 1 + 9.5e-7
+        {steps(1.0f, 9), false},    // 1 + 1.07e-6
+        {steps(1.0f, -16), true},   // 1 - 9.5e-7
+        {steps(1.0f, -17), false},  // 1 - 1.01e-6
+        {0.5f, false},
+        {2.0f, false},
+    };
+    for (const auto& c : cases) {
+        TQData data;
+        data.LoadAreaV.resize(1);
+        data.TQControl.m_asTypeCount = 1;
+        data.TQControl.m_asTypes[0] = 3;
+        data.m_asZones.assign(2, std::vector<ASZoneService>(1));
+        data.m_asZonesPeak = data.m_asZones;
+        data.m_asZonesOffPeak = data.m_asZones;
+        LoadArea& area = data.LoadAreaV[0];
+        area.m_hasTemporalData = true;
+        area.m_asRequirementSeries[kASRequirementSR][kASRequirementEnforce].push_back(Item(2012, 1, 1, 1, c.value));
+        UpdateAreaRegionsHourly(data, {2012, 1, 1}, 1);
+        EXPECT_EQ(data.m_asZones[0][0].m_enforced, c.enforced) << std::setprecision(9) << c.value;
+        EXPECT_EQ(data.m_asZonesOffPeak[0][0].m_enforced, c.enforced) << std::setprecision(9) << c.value;
+    }
 }
 
 // ---- Look-ahead year ----

@@ -104,6 +104,29 @@ TEST(YearFilesTest, ShapeSectionsServeTheNearestEarlierYear) {
               std::string::npos);
 }
 
+// A shape or curve value does not depend on the month field of its line, so
+// a line with any month is read; a line without values is still refused.
+TEST(YearFilesTest, ProfileLinesAreReadWhateverTheirMonth) {
+    LogCapture log;
+    const TempFolder& folder = log.Folder();
+    std::string values;
+    for (int k = 0; k < 12; ++k) values += "    4";
+    for (const char* month : {"13", "00", "xx", "  "}) {
+        folder.Write("odd.txt", std::string(month) + std::string(18, ' ') + values + "\n" + DayLines(2011, 365, 9));
+        std::vector<double> read;
+        YearProfile profile;
+        ASSERT_EQ(ReadProfileFileYear(folder.Path(), "odd.txt", 2011, 365, read, profile), 0) << month << log.Console();
+        EXPECT_EQ(read[0], 4.0) << month;
+        EXPECT_EQ(read[11], 4.0) << month;
+        EXPECT_EQ(read[12], 9.0) << month;  // the first day's second line
+    }
+    folder.Write("short.txt", "01        \n" + DayLines(2011, 365, 9));
+    std::vector<double> read;
+    YearProfile profile;
+    EXPECT_EQ(ReadProfileFileYear(folder.Path(), "short.txt", 2011, 365, read, profile), 1);
+    EXPECT_NE(log.Console().find("Line 1 of file " + folder.File("short.txt")), std::string::npos) << log.Console();
+}
+
 // A data object with one region of two areas (A1, A2), an external region with
 // area X, a shape and a hydro curve; files in the log's folder.
 struct UpdaterCase {

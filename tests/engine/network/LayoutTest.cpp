@@ -73,6 +73,9 @@ TEST(Layout, InjectionBuses) {
         {"reserve distribution bus", [](NetworkData& n) { AddUnit(n, 3, 10.0f); n.m_units[0].m_reserveBuses = {1}; }, {1, 2}},
         {"fixed external generator: no column", [](NetworkData& n) { AddUnit(n, 3, 10.0f, kUnitFixedExternal); }, {}},
         {"negative load", [](NetworkData& n) { n.m_busLoads[0].MW = -5.0f; }, {1}},
+        // -0.001 held as a float lies just below -0.001.
+        {"load of -0.001 MW", [](NetworkData& n) { n.m_busLoads[0].MW = -0.001f; }, {1}},
+        {"load of -0.0009999 MW: no column", [](NetworkData& n) { n.m_busLoads[0].MW = -0.0009999f; }, {}},
         {"NILA adder", [](NetworkData& n) { n.m_busLoads[1].m_nilaAdder = 0.1f; }, {3}},
         {"NILA factor", [](NetworkData& n) { n.m_busLoads[1].m_nilaFactor = 0.5f; }, {3}},
         {"price bus", [](NetworkData& n) { n.m_buses[0].m_priceMonitored = 1; }, {0}},

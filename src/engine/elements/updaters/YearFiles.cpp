@@ -24,15 +24,19 @@ bool OpenCaseFile(const std::string& caseFolder, const std::string& fileName, Ca
 enum class DayLine { Read, End, Bad };
 
 // The next day line of `file`: its month and twelve values. A section line
-// ends the data as the end of the file does.
+// ends the data as the end of the file does. The month is checked only where
+// it is used (`sections` false: an area load file, whose month picks the
+// monthly factor); a shape or curve line is read whatever its month field.
 DayLine ReadDayLine(CaseTextFile& file, bool sections, int& month, float values[kValuesPerLoadLine]) {
     std::string line;
     if (!file.ReadLine(line)) return DayLine::End;
     if (sections && line.find('*') != std::string::npos) return DayLine::End;
     month = LoadLineMonth(line);
-    if (month < 1 || month > 12 || !ParseLoadLineValues(line, values)) {
+    const bool badMonth = !sections && (month < 1 || month > 12);
+    if (badMonth || !ParseLoadLineValues(line, values)) {
         LogError("Line " + std::to_string(file.LineNumber()) + " of file " + file.Path() +
-                 " is not a day line (a month 1 to 12 in characters 1-2 and values from character 21).");
+                 (sections ? " is not a day line (values from character 21)."
+                           : " is not a day line (a month 1 to 12 in characters 1-2 and values from character 21)."));
         return DayLine::Bad;
     }
     return DayLine::Read;
@@ -57,10 +61,10 @@ int ReadAreaLoadFile(const std::string& caseFolder, const std::string& fileName,
             return 1;
         }
         if (result == DayLine::Bad) return 1;
-        const double scale = scaling.factor * scaling.profileScalar * scaling.monthFactors[static_cast<std::size_t>(month - 1)];
+        const double monthFactor = scaling.monthFactors[static_cast<std::size_t>(month - 1)];
         for (float x : values) {
             peak = std::max(peak, x);
-            hourly[slot++] = static_cast<float>(x * scale);
+            hourly[slot++] = static_cast<float>(x * scaling.factor * scaling.profileScalar * monthFactor);
         }
     }
     return 0;

@@ -1,8 +1,9 @@
 // The year's day-line files: an area load file (one year, no sections) and a
 // shape or hydro curve file (optionally in year sections). Two lines per day,
 // 365 or 366 days from 1 January; a file that ends early, or a line that is
-// not a day line (a month outside 1 to 12, or no values from character 21),
-// fails with an error line naming the file (and the line).
+// not a day line (no values from character 21, or in an area load file a
+// month outside 1 to 12), fails with an error line naming the file (and the
+// line).
 #pragma once
 
 #include <array>
