@@ -20,11 +20,14 @@
 #include "engine/core/EngineServices.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/CaseDatabaseLoader.h"
+#include "engine/dispatch/DispatchLP.h"
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/network/LossModel.h"
 #include "engine/network/NetworkModel.h"
 #include "engine/network/service/EngineNetworkService.h"
 #include "engine/network/service/NetworkLease.h"
+#include "engine/network/SingleHour.h"
+#include "engine/network/service/SingleHourResultReader.h"
 
 using tq::db::Value;
 
@@ -475,6 +478,8 @@ void WriteCountingLoadFile(const std::string& path) {
 // marginal; the area's load is 200 MW (hour h of its file holds h MW); R 0.01,
 // G10's capacity 250 MW. Returns the unit records as written.
 std::vector<std::vector<float>> StoreHour200(TQData& data, const std::string& folder) {
+    // The bus loads' shares of their areas, as the preparation after loading sets them.
+    EXPECT_EQ(CalcPSSELoadDistribution(data), 0);
     for (Branch& br : data.BranchV) br.R = 0.01f;
     data.TGenV[0].MaxCap = 250.0f;
     data.TGenV[0].InitialDispatch = 200.0f;
@@ -562,6 +567,27 @@ TEST_F(NetworkWiring, SingleHourPowerFlowOfAStoredHour) {
     WriteHourlyFile(folder + "HourlyGenerator_2020.bin", 2, 52, generator);
     EXPECT_EQ(m_network.RunSingleHourPowerFlow(*data, request), 1);
     EXPECT_NE(m_console.str().find("HourlyGenerator_2020.bin"), std::string::npos);
+}
+
+// The stored hour's area load goes to the bus loads by the shares the
+// preparation after loading set: (MW - non-interruptible adder) over the
+// area's total of those, in single precision.
+TEST_F(NetworkWiring, StoredHourBusLoadsTakeThePreparedAreaShares) {
+    auto data = Load();
+    const std::string folder = m_case.Folder();
+    for (BusLoad& load : data->BusLoadV) {
+        if (load.m_p == 50.0f) load.m_nilaAdder = 0.1f;  // 10 MW of the 50 MW at bus 2
+    }
+    StoreHour200(*data, folder);
+    NetworkLease lease(*data);
+    SingleHourResultReader reader(*data, lease.Net(), 200, 2020, 21, 12);
+    StoredHour hour;
+    ASSERT_EQ(reader.ReadAreaLoads(hour), 0) << m_console.str();
+    ASSERT_EQ(data->BusLoadV.size(), 2u);
+    for (const BusLoad& load : data->BusLoadV) {
+        const float share = load.m_p == 50.0f ? 40.0f / 190.0f : 150.0f / 190.0f;
+        EXPECT_EQ(hour.m_busLoad[static_cast<size_t>(load.m_busPosition)], static_cast<float>(200.0 * share / 100.0)) << load.m_p;
+    }
 }
 
 TEST_F(NetworkWiring, PostContingencyAnalysisOfAStoredHour) {
