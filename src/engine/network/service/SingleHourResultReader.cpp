@@ -271,25 +271,19 @@ int SingleHourResultReader::ReadAreaLoads(StoredHour& hour) {
                                                m_net.m_loadAreas[a].m_estimatedLosses);
         }
     }
-    // Each bus load takes its share of its area's load (the dispatch
-    // preparation's rule: its load less its non-interruptible adder, over the
-    // area's case bus load).
-    std::vector<double> areaTotal(areaLoad.size(), 0.0);
-    for (const BusLoad& load : m_data.BusLoadV) {
-        if (load.m_loadAreaPosition >= 0 && load.m_loadAreaPosition < static_cast<int>(areaTotal.size())) {
-            areaTotal[static_cast<size_t>(load.m_loadAreaPosition)] += load.m_p;
-        }
-    }
+    // Each bus load takes its share of its area's load, as the preparation
+    // after loading set it (single precision).
+    const std::vector<BusLoadDispatch>& shares = m_data.m_dispatchRecords.m_busLoads;
     const double base = control.m_baseMVA;
     hour.m_busLoad.assign(m_net.m_buses.size(), 0.0f);
-    for (const BusLoad& load : m_data.BusLoadV) {
+    for (size_t k = 0; k < m_data.BusLoadV.size(); ++k) {
+        const BusLoad& load = m_data.BusLoadV[k];
         const int a = load.m_loadAreaPosition;
         if (a < 0 || a >= static_cast<int>(areaLoad.size()) || load.m_busPosition < 0 ||
             load.m_busPosition >= static_cast<int>(hour.m_busLoad.size())) {
             continue;
         }
-        const double total = areaTotal[static_cast<size_t>(a)];
-        const double share = total != 0.0 ? (load.m_p - load.m_nilaAdder * base) / total : 0.0;
+        const float share = k < shares.size() ? shares[k].m_areaShare : 0.0f;
         hour.m_busLoad[static_cast<size_t>(load.m_busPosition)] += static_cast<float>(areaLoad[static_cast<size_t>(a)] * share / base);
     }
     return 0;

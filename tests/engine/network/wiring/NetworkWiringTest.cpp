@@ -20,11 +20,14 @@
 #include "engine/core/EngineServices.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/CaseDatabaseLoader.h"
+#include "engine/dispatch/DispatchLP.h"
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/network/LossModel.h"
 #include "engine/network/NetworkModel.h"
 #include "engine/network/service/EngineNetworkService.h"
 #include "engine/network/service/NetworkLease.h"
+#include "engine/network/SingleHour.h"
+#include "engine/network/service/SingleHourResultReader.h"
 
 using tq::db::Value;
 
@@ -289,7 +292,7 @@ TEST_F(NetworkWiring, AnInterfaceKeepsItsFlowWhenOneOfItsMembersTrips) {
               kCheckLineBranch + kCheckLineInterface);
 }
 
-TEST_F(NetworkWiring, StoredTableIsReusedUntilTheNetworkChanges) {
+TEST_F(NetworkWiring, StoredTableIsReusedWhileItsHeaderFits) {
     {
         auto first = Load();
         ASSERT_EQ(Prepare(*first), 0);
@@ -301,15 +304,22 @@ TEST_F(NetworkWiring, StoredTableIsReusedUntilTheNetworkChanges) {
     EXPECT_EQ(Count("Recalculating GSF..."), 1);  // the first build: no file yet
     ExpectFourBusTable(*second);
 
-    // Branch 1-3 with twice its reactance: the stored file no longer fits.
+    // Branch 1-3 with twice its reactance: the counts are the same, so the
+    // stored table is used as it stands until "Recalculate GSF" is set.
     auto changed = Load();
+    changed->TQControl.m_flag1001 = false;
     changed->BranchV[2].SetReactance(0.4f);
     ASSERT_EQ(Prepare(*changed), 0);
-    EXPECT_EQ(Count("Recalculating GSF..."), 2);
-    EXPECT_EQ(Count("GSF is loaded successfully from stored binary file."), 1);
+    EXPECT_EQ(Count("GSF is loaded successfully from stored binary file."), 2);
+    EXPECT_EQ(Count("Building GSF (Generation Shift Factors) ..."), 1);
+    ExpectFourBusTable(*changed);
+    auto recalculated = Load();
+    recalculated->TQControl.m_flag1001 = true;
+    recalculated->BranchV[2].SetReactance(0.4f);
+    ASSERT_EQ(Prepare(*recalculated), 0);
     EXPECT_EQ(Count("Building GSF (Generation Shift Factors) ..."), 2);
     // Bus 2 injection with B' = [[20,-10,0],[-10,22.5,-10],[0,-10,10]]: angle 1/12, flow 1-2 = -10/12.
-    EXPECT_NEAR(changed->m_network.m_gsf[0][1], -10.0f / 12.0f, 1e-6);
+    EXPECT_NEAR(recalculated->m_network.m_gsf[0][1], -10.0f / 12.0f, 1e-6);
 }
 
 TEST_F(NetworkWiring, StageCopyWorksOnItsOwnNetwork) {
@@ -452,6 +462,7 @@ TEST_F(NetworkWiring, TheSecondNetworkStateIsKeptAndTheFirstComesBack) {
     data->m_swingBusIndex = 2;
     data->BusV[0].Type = 1;
     data->BusV[2].Type = 3;
+    data->TQControl.m_flag1001 = true;  // the stored table's header still fits: recalculate
     ASSERT_EQ(Prepare(*data), 0);
     ASSERT_EQ(m_network.SaveNetworkState(*data, 1), 0);
     EXPECT_NE(data->m_network.m_gsf, first);
@@ -493,6 +504,8 @@ void WriteCountingLoadFile(const std::string& path) {
 // marginal; the area's load is 200 MW (hour h of its file holds h MW); R 0.01,
 // G10's capacity 250 MW. Returns the unit records as written.
 std::vector<std::vector<float>> StoreHour200(TQData& data, const std::string& folder) {
+    // The bus loads' shares of their areas, as the preparation after loading sets them.
+    EXPECT_EQ(CalcPSSELoadDistribution(data), 0);
     for (Branch& br : data.BranchV) br.R = 0.01f;
     data.TGenV[0].MaxCap = 250.0f;
     data.TGenV[0].InitialDispatch = 200.0f;
@@ -580,6 +593,27 @@ TEST_F(NetworkWiring, SingleHourPowerFlowOfAStoredHour) {
     WriteHourlyFile(folder + "HourlyGenerator_2020.bin", 2, 52, generator);
     EXPECT_EQ(m_network.RunSingleHourPowerFlow(*data, request), 1);
     EXPECT_NE(m_console.str().find("HourlyGenerator_2020.bin"), std::string::npos);
+}
+
+// The stored hour's area load goes to the bus loads by the shares the
+// preparation after loading set: (MW - non-interruptible adder) over the
+// area's total of those, in single precision.
+TEST_F(NetworkWiring, StoredHourBusLoadsTakeThePreparedAreaShares) {
+    auto data = Load();
+    const std::string folder = m_case.Folder();
+    for (BusLoad& load : data->BusLoadV) {
+        if (load.m_p == 50.0f) load.m_nilaAdder = 0.1f;  // 10 MW of the 50 MW at bus 2
+    }
+    StoreHour200(*data, folder);
+    NetworkLease lease(*data);
+    SingleHourResultReader reader(*data, lease.Net(), 200, 2020, 21, 12);
+    StoredHour hour;
+    ASSERT_EQ(reader.ReadAreaLoads(hour), 0) << m_console.str();
+    ASSERT_EQ(data->BusLoadV.size(), 2u);
+    for (const BusLoad& load : data->BusLoadV) {
+        const float share = load.m_p == 50.0f ? 40.0f / 190.0f : 150.0f / 190.0f;
+        EXPECT_EQ(hour.m_busLoad[static_cast<size_t>(load.m_busPosition)], static_cast<float>(200.0 * share / 100.0)) << load.m_p;
+    }
 }
 
 TEST_F(NetworkWiring, PostContingencyAnalysisOfAStoredHour) {
