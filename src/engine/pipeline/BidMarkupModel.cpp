@@ -128,9 +128,10 @@ int BidMarkupModel::ApplyMarkup(TQData& data, bool compute) {
         for (std::size_t z = 0; z < m_markup.size(); ++z) {
             const double l = c.m_bidMarkupA + c.m_bidMarkupB * m_residualSupplyIndex[z] + c.m_bidMarkupC * m_percentUnhedged[z] +
                              c.m_bidMarkupD * peak + c.m_bidMarkupE * summer;
-            // A zone without load, a Lerner index of 1 or more, or no
-            // supplier capacity has no defined markup: none is applied.
-            const bool valid = std::fabs(ZoneLoad(data, z)) > 1e-6 && l < 1.0 && m_largestSupplierCapacity[z] > 0.0;
+            // A zone without load or with a Lerner index of exactly 1 has no
+            // defined markup: 0 is reported and none is applied. A Lerner
+            // index above 1 gives a negative markup, which applies none.
+            const bool valid = std::fabs(ZoneLoad(data, z)) > 1e-6 && l != 1.0;
             m_markup[z] = valid ? l / (1.0 - l) : 0.0;
             m_markupValid[z] = valid;
             m_hourMarkup[z][static_cast<std::size_t>(hourSlot)] = m_markup[z];
@@ -153,7 +154,8 @@ int BidMarkupModel::ApplyMarkup(TQData& data, bool compute) {
             continue;
         }
         const std::size_t z = static_cast<std::size_t>(unit.m_pricingZone);
-        if (!m_markupValid[z] || m_markup[z] < 0.0) continue;
+        // Without supplier capacity in the zone no owner has a share of it.
+        if (!m_markupValid[z] || m_markup[z] < 0.0 || !(m_largestSupplierCapacity[z] > 0.0)) continue;
         double m = -1.0;
         for (std::size_t k = 0; k < unit.m_ownerPositions.size(); ++k) {
             const int o = unit.m_ownerPositions[k];

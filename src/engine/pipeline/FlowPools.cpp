@@ -66,6 +66,17 @@ float Output(const TQData& data, int kind, int i) {
     }
 }
 
+// A pumped-storage unit's output with the dispatch's adjustments, in float
+// and in this order: + unserved pumping - unused generation - added pumping
+// + added generation.
+float AdjustedPumping(const TQData& data, const FlowInputs& in, int i) {
+    const float output = data.PSGenV[static_cast<std::size_t>(i)].m_output;
+    const auto& records = data.m_dispatchRecords.m_pumpedStorage;
+    if (static_cast<std::size_t>(i) >= records.size()) return output + Value(in.psAdjustment, i);
+    const auto& a = records[static_cast<std::size_t>(i)].m_adjustResult;
+    return output + a[0] - a[1] - a[2] + a[3];
+}
+
 // Pumped-storage protection: pumping units carry their net pumping into the
 // post-contingency flow (parameter 54, option 4, final pass).
 bool PumpingProtection(const TQData& data, const LineFlowTask& task) {
@@ -437,7 +448,7 @@ double PumpingTerm(const TQData& data, const FlowInputs& in, const std::vector<f
         if (unit.m_output >= 0.0f) continue;
         const int column = BusColumn(data, BusIndexOf(data, unit.BusID));
         if (column < 0) continue;
-        const float amount = dispatch ? unit.m_output + Value(in.psAdjustment, static_cast<int>(i)) : unit.m_output;
+        const float amount = dispatch ? AdjustedPumping(data, in, static_cast<int>(i)) : unit.m_output;
         sum -= Gsf(row, column) * amount;
     }
     return sum;
@@ -623,8 +634,7 @@ void MakeDispatchTail(const TQData& data, const FlowInputs& in, const LineFlowTa
             if (!useOutputs) {
                 amount = Value(&contingency->m_outagedUnitLoss, i);
             } else {
-                amount = Output(data, kind, unit);
-                if (kind == kPumped) amount += Value(in.psAdjustment, unit);
+                amount = kind == kPumped ? AdjustedPumping(data, in, unit) : Output(data, kind, unit);
             }
             return true;
         });

@@ -1,6 +1,15 @@
 #include "engine/pipeline/LookAheadAdjust.h"
 
 #include <algorithm>
+#include <limits>
+
+namespace {
+
+// A loss spread over no energy and no committed hours: unbounded, so the cap
+// by the full-load average cost decides the adder.
+constexpr double kNoHours = std::numeric_limits<double>::infinity();
+
+}  // namespace
 
 void ComputeLookAheadAdjustment(std::vector<LookAheadUnit>& units, double baseMVA) {
     const double base = baseMVA != 0.0 ? baseMVA : 1.0;
@@ -16,16 +25,20 @@ void ComputeLookAheadAdjustment(std::vector<LookAheadUnit>& units, double baseMV
             averageLoss[i] = (margin > 1e-6 ? 0.0 : margin) / s.secondEnergy / base;
         }
         if (u.loadType != 1 && u.loadType != 2) continue;
-        double adder = 0.0;
+        // The adder is a float field: each step stores into it.
+        float adder = 0.0f;
         if (s.secondCost > s.secondRevenue) {
-            adder = s.secondEnergy > 0 ? (s.secondCost - s.secondRevenue) / s.secondEnergy / base
-                                       : (s.secondHours > 0 ? (s.secondCost - s.secondRevenue) / s.secondHours : u.flac1);
+            adder = static_cast<float>(
+                s.secondEnergy > 0 ? (s.secondCost - s.secondRevenue) / s.secondEnergy / base
+                                   : (s.secondHours > 0 ? (s.secondCost - s.secondRevenue) / s.secondHours : kNoHours));
         }
         if (s.firstCost > s.firstRevenue) {
-            adder += s.firstEnergy > 0 ? (s.firstCost - s.firstRevenue) / s.firstEnergy / base
-                                       : (s.firstHours > 0 ? (s.firstCost - s.firstRevenue) / s.firstHours : u.flac1);
+            adder = static_cast<float>(
+                static_cast<double>(adder) +
+                (s.firstEnergy > 0 ? (s.firstCost - s.firstRevenue) / s.firstEnergy / base
+                                   : (s.firstHours > 0 ? (s.firstCost - s.firstRevenue) / s.firstHours : kNoHours)));
         }
-        u.costAdder = static_cast<float>(std::min(adder, u.flac1));
+        u.costAdder = static_cast<float>(std::min(static_cast<double>(adder), u.flac1));
     }
 
     // Group maxima over the units the second pair ran, by load type 1..3.

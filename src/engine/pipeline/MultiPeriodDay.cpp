@@ -567,9 +567,11 @@ int MultiPeriod_BuildThermalBlackList(TQData& data) {
         if (dayMoved) r |= steps.UpdateDailyData(data);
         return r;
     };
-    const auto trial = [&](int hour, bool& checked, int& checkedHour, int& checkedTrial, int& checkedYear,
-                           std::vector<int>& statuses, std::vector<int>& offList) {
-        if (checked && checkedHour == hour && checkedTrial == data.m_trial && checkedYear == year) return 0;
+    // A trial of the hour of the year that the last trial ran for is not
+    // repeated: its lists stand for the rest of the run.
+    const auto trial = [&](int hour, bool& checked, int& checkedHour, std::vector<int>& statuses,
+                           std::vector<int>& offList) {
+        if (checked && checkedHour == hour) return 0;
         CalendarDate date;
         DateOfHourOfYear(year, hour + 1, date);
         // The data loaded now: the day (and month) of the last trial, else today.
@@ -580,17 +582,11 @@ int MultiPeriod_BuildThermalBlackList(TQData& data) {
         dayMoved = dayMoved || otherDay;
         checked = true;
         checkedHour = hour;
-        checkedTrial = data.m_trial;
-        checkedYear = year;
         ran = true;
         return 0;
     };
-    int failed = trial(peak, mp.m_peakChecked, mp.m_checkedPeakHour, mp.m_checkedPeakTrial, mp.m_checkedPeakYear,
-                       mp.m_peakStatus, mp.m_peakOffList);
-    if (failed == 0) {
-        failed = trial(valley, mp.m_valleyChecked, mp.m_checkedValleyHour, mp.m_checkedValleyTrial,
-                       mp.m_checkedValleyYear, mp.m_valleyStatus, mp.m_valleyOffList);
-    }
+    int failed = trial(peak, mp.m_peakChecked, mp.m_checkedPeakHour, mp.m_peakStatus, mp.m_peakOffList);
+    if (failed == 0) failed = trial(valley, mp.m_valleyChecked, mp.m_checkedValleyHour, mp.m_valleyStatus, mp.m_valleyOffList);
     if (ran && failed == 0) {
         mp.m_thermalBlackList.clear();
         for (int i : mp.m_valleyOffList) AddToUnitList(mp.m_thermalBlackList, i);

@@ -91,12 +91,10 @@ struct MultiPeriodState {
     // ---- Black list ----
     std::vector<int> m_checkPMinOffList, m_peakOffList, m_valleyOffList, m_thermalBlackList;
     std::vector<int> m_peakStatus, m_valleyStatus;         // one per thermal unit
-    // The last peak and valley trials: valid flag and the trial, year and
-    // hour of the year (0-based) they ran for.
+    // The last peak and valley trials: valid flag and the hour of the year
+    // (0-based) they ran for. Neither is cleared during a run.
     bool m_peakChecked = false, m_valleyChecked = false;
     int m_checkedPeakHour = -1, m_checkedValleyHour = -1;
-    int m_checkedPeakTrial = -1, m_checkedValleyTrial = -1;
-    int m_checkedPeakYear = -1, m_checkedValleyYear = -1;
 
     // ---- Replay of the commitment status file: the codes of each hour line
     //      by its "d-m-yyyy-h" key ----

@@ -108,6 +108,33 @@ TEST(BidMarkup, ZonesWithoutADefinedMarkupLeaveTheirOffersAlone) {
     }
 }
 
+// The markup is reported as the Lerner index gives it, also where no offer
+// is marked up.
+TEST(BidMarkup, TheReportedMarkupFollowsTheLernerIndexWhereNoOfferIsMarkedUp) {
+    struct Case {
+        const char* name;
+        float a;
+        bool supplier;
+        double markup;
+    };
+    const Case cases[] = {
+        {"Lerner index above 1: a negative markup", 1.5f, true, -3.0},
+        {"no supplier capacity", 0.2f, false, 0.25},
+        {"Lerner index 1: undefined, reported as 0", 1.0f, true, 0.0},
+    };
+    for (const Case& c : cases) {
+        TQData data;
+        data.TQControl.m_bidMarkupA = c.a;
+        BuildZone(data, 500, 1000);
+        AddUnit(data, c.supplier ? 0 : 2, 200);
+        BidMarkupModel model;
+        RunStatistics(model, data);
+        EXPECT_NEAR(model.m_markup[0], c.markup, 1e-6) << c.name;
+        EXPECT_NEAR(model.m_hourMarkup[0][0], c.markup, 1e-6) << c.name;
+        EXPECT_EQ(data.m_dispatchRecords.m_thermal[0].m_blockPrice[0], kBasePrice) << c.name;
+    }
+}
+
 TEST(BidMarkup, TheHourlyRowOfAZone) {
     // 500 MW load, 1000 MW available, the largest supplier 250 MW, load-serving
     // owners 300 MW, no import; 15 July 2012, hour 14.

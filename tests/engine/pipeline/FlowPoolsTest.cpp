@@ -260,6 +260,23 @@ TEST(FlowPools, FlowEdgeCases) {
         s.in.useUnitOutputs = &prepared;
         EXPECT_FLOAT_EQ(s.Dispatch(), 0.3125f - 0.25f * 0.4f);
     }
+    // A tripped pumped-storage unit's amount is its output with the
+    // dispatch's adjustments added one by one in float: (-0.8 + 0.1) + 0.1
+    // is -0.59999996, where -0.8 + (0.1 + 0.1) would be -0.6.
+    {
+        SmallCase s;
+        s.Trip(3, 0.0f);
+        PumpedStorageUnit pumped;
+        pumped.m_output = -0.8f;
+        s.data.PSGenV = {pumped};
+        s.data.m_dispatchRecords.m_pumpedStorage.resize(1);
+        s.data.m_dispatchRecords.m_pumpedStorage[0].m_adjustResult = {0.1f, 0.0f, 0.0f, 0.1f};
+        EXPECT_EQ(s.Dispatch(), 0.46249998f);
+        // Unserved pumping and added generation raise it, unused generation
+        // and added pumping lower it.
+        s.data.m_dispatchRecords.m_pumpedStorage[0].m_adjustResult = {0.25f, 0.125f, 0.0625f, 0.5f};
+        EXPECT_FLOAT_EQ(s.Dispatch(), 0.3125f - 0.25f * (-0.8f + 0.25f - 0.125f - 0.0625f + 0.5f));
+    }
     // Kind 7 adds no term.
     {
         SmallCase s;

@@ -82,6 +82,28 @@ TEST(LookAheadAdjustment, AddersAndAveragesFollowWhatBothPairsEarned) {
     }
 }
 
+// The adder is a float field that each loss is added into: the second
+// pair's loss per MWh is rounded to float before the first pair's is added.
+TEST(LookAheadAdjustment, TheAdderRoundsToFloatAtEachStepAndAnUnboundedLossTakesTheCap) {
+    struct Case {
+        const char* name;
+        LookAheadUnit unit;
+        float adder;
+    };
+    const Case cases[] = {
+        {"1.1 as a float plus 0.2", Unit(2, 50, Sums(110, 0, 1.0, 3, 20, 0, 1.0, 2)), 1.30000007f},
+        {"3.3333333 as a float plus 0.3333333", Unit(1, 50, Sums(1000, 0, 3.0, 3, 100, 0, 3.0, 2)), 3.66666651f},
+        {"a second-pair loss, then a first-pair loss without energy or hours",
+         Unit(1, 30.1, Sums(10, 0, 1.0, 1, 1, 0, 0, 0)), 30.1f},
+        {"only a first-pair loss, without energy or hours", Unit(2, 30.1, Sums(0, 0, 1.0, 1, 1, 0, 0, 0)), 30.1f},
+    };
+    for (const Case& c : cases) {
+        std::vector<LookAheadUnit> units{c.unit};
+        ComputeLookAheadAdjustment(units, 100.0);
+        EXPECT_EQ(units[0].costAdder, c.adder) << c.name;
+    }
+}
+
 TEST(LoadPersistence, RisingLoadStopsAtFiftyOneAndTheYearsLastHourHasOne) {
     TQData data;
     data.LoadAreaV.resize(1);

@@ -2,8 +2,8 @@
 // debug tables of a repeated pumped-storage day, the hydro output a repeated
 // day hands on, the Monte Carlo outage states kept by the first commitment
 // pass, a failing look-ahead commitment,
-// and the black list's peak and valley trials reused by trial, year and hour
-// and run on the day of their hour.
+// and the black list's peak and valley trials reused by their hour of the
+// year and run on the day of their hour.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -392,7 +392,7 @@ struct TrialCase {
     }
 };
 
-TEST(MultiPeriodBlackList, PeakAndValleyTrialsAreReusedOnlyForTheSameTrialYearAndHour) {
+TEST(MultiPeriodBlackList, PeakAndValleyTrialsOfTheSameHourOfTheYearAreReusedForTheRun) {
     TrialCase t;
     const std::vector<std::string> both = {"1-2-7", "1-2-17"};
     struct Step {
@@ -403,9 +403,8 @@ TEST(MultiPeriodBlackList, PeakAndValleyTrialsAreReusedOnlyForTheSameTrialYearAn
     const Step steps[] = {
         {"first day: both trials run", 1, 2020, 1, 1, both},
         {"next day, the same peak and valley hours: reused", 1, 2020, 1, 2, {}},
-        {"another Monte Carlo trial: run again", 2, 2020, 1, 2, both},
-        {"the same trial again: reused", 2, 2020, 1, 1, {}},
-        {"the same hours of another year: run again", 2, 2021, 1, 1, both},
+        {"another Monte Carlo trial, the same hours: reused", 2, 2020, 1, 2, {}},
+        {"the same hours of another year: reused", 2, 2021, 1, 1, {}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -418,6 +417,11 @@ TEST(MultiPeriodBlackList, PeakAndValleyTrialsAreReusedOnlyForTheSameTrialYearAn
         EXPECT_EQ(t.run.data.m_month, s.month);
     }
     EXPECT_TRUE(t.run.Logged(" Thermal black list : 0 iG = 0 Name = C"));
+    // A peak on another hour of the year runs the peak trial again, alone.
+    std::vector<float>& load = t.run.data.LoadAreaV[0].m_hourlyLoad;
+    load[30] = 100.0f;
+    load[31] = 150.0f;
+    EXPECT_EQ(t.Day(2, 2021, 1, 1), std::vector<std::string>{"1-2-8"});
 }
 
 // A peak or valley in the first hour of a day is tried on that day, across a
