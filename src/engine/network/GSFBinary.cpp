@@ -132,6 +132,33 @@ bool ReadBytes(std::FILE* file, unsigned char* bytes, size_t count) {
     return std::fread(bytes, 1, count, file) == count;
 }
 
+bool IsEngineCache(const std::string& name) { return name.empty() || name == "GSF.bin"; }
+
+std::string FingerprintPath(const NetworkData& net) {
+    return net.m_params.m_caseFolder + GSFBinary::kFingerprintFile;
+}
+
+bool WriteFingerprint(const NetworkData& net) {
+    std::string openError;
+    FilePtr file(OpenStdioForWriting(FingerprintPath(net), "wb", openError));
+    if (!file) {
+        LogOpenError(openError);
+        return false;
+    }
+    const bool ok = std::fprintf(file.get(), "%016" PRIx64 "\n", GSFBinary::Fingerprint(net)) > 0;
+    return std::fclose(file.release()) == 0 && ok;
+}
+
+bool FingerprintMatches(const NetworkData& net) {
+    FilePtr file(OpenStdioForReading(FingerprintPath(net)));
+    if (!file) return false;
+    char text[32] = {};
+    if (std::fgets(text, sizeof text, file.get()) == nullptr) return false;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%016" PRIx64 "\n", GSFBinary::Fingerprint(net));
+    return std::strcmp(text, expected) == 0;
+}
+
 }  // namespace
 
 std::int32_t GSFBinary::VersionNumber(const std::string& version) {
@@ -142,6 +169,95 @@ std::int32_t GSFBinary::VersionNumber(const std::string& version) {
         if (value > INT32_MAX) return INT32_MAX;
     }
     return static_cast<std::int32_t>(value);
+}
+
+std::uint64_t GSFBinary::Fingerprint(const NetworkData& net) { return Fingerprint(net, kTableRulesRevision); }
+
+std::uint64_t GSFBinary::Fingerprint(const NetworkData& net, std::int64_t rulesRevision) {
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    auto mix = [&hash](const void* data, size_t size) {
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) {
+            hash ^= p[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    auto mixInt = [&mix](std::int64_t v) { mix(&v, sizeof v); };
+    auto mixFloat = [&mix](float v) { mix(&v, sizeof v); };
+    // The revision of the rules the table is computed by: a table written by
+    // an engine whose rules differ is recalculated. 2: a checked element that
+    // holds a tripped branch counts that branch's flow as gone.
+    mixInt(rulesRevision);
+    const NetworkParams& p = net.m_params;
+    mixFloat(p.m_baseMVA);
+    mixInt(p.m_useLossModel);
+    mixInt(p.m_distributedReference);
+    mixInt(static_cast<std::int64_t>(net.m_buses.size()));
+    for (const NetworkBus& bus : net.m_buses) {
+        mixInt(bus.m_reference);
+        mixInt(bus.m_islandId);
+        mixInt(bus.m_loadArea);
+    }
+    mixInt(static_cast<std::int64_t>(net.m_branches.size()));
+    for (const Branch& br : net.m_branches) {
+        mixInt(br.m_fromBusIndex);
+        mixInt(br.m_toBusIndex);
+        mixFloat(br.X);
+        mixInt(br.Status);
+        mixInt(br.m_type);
+        mixInt(br.IsModeled(0, p.m_monteCarlo));
+    }
+    for (int v : net.m_layout.m_gsfBranches) mixInt(v);
+    mixInt(-1);
+    for (int v : net.m_layout.m_injectionBuses) mixInt(v);
+    mixInt(-1);
+    for (const DCLine& line : net.m_dcLines) mixInt(line.m_branchIndex);
+    mixInt(-1);
+    for (const PhaseShifter& shifter : net.m_phaseShifters) mixInt(shifter.m_branchIndex);
+    mixInt(-1);
+    for (const NetworkInterface& itf : net.m_interfaces) {
+        for (const InterfaceMember& m : itf.m_members) {
+            mixInt(m.m_branchIndex);
+            mixFloat(m.m_direction);
+            mixFloat(m.m_coefficient);
+        }
+        mixInt(-1);
+    }
+    for (const NetworkNomogram& nomogram : net.m_nomograms) {
+        for (const NomogramElement& e : nomogram.m_elements) {
+            mixInt(e.m_kind);
+            mixInt(e.m_interfaceIndex);
+            mixFloat(e.m_coefficient);
+        }
+        mixInt(-1);
+    }
+    for (const NetworkLoadArea& area : net.m_loadAreas) {
+        const bool external = area.m_region >= 0 && area.m_region < static_cast<int>(net.m_regions.size()) &&
+                              net.m_regions[static_cast<size_t>(area.m_region)].ExternalSys != 0;
+        mixInt(external);
+    }
+    for (const NetworkBusLoad& load : net.m_busLoads) {
+        mixInt(load.m_busIndex);
+        mixInt(load.m_loadArea);
+        mixFloat(load.MW);
+        mixFloat(load.m_nilaAdder);
+    }
+    for (const DistributedReferenceBus& ref : net.m_distributedReference) {
+        mixInt(ref.m_busIndex);
+        mixFloat(ref.m_weight);
+    }
+    for (const Contingency& cont : net.m_contingencies) {
+        for (int v : cont.m_outagedBranches) mixInt(v);
+        mixInt(-1);
+        for (int v : cont.m_outagedUnitBus) mixInt(v);
+        mixInt(-1);
+        for (int v : cont.m_droppedLoadBus) mixInt(v);
+        mixInt(-1);
+        for (int v : cont.m_substituteBuses) mixInt(v);
+        for (float w : cont.m_substituteWeights) mixFloat(w);
+        mixInt(-2);
+    }
+    return hash;
 }
 
 std::string GSFBinaryPath(const NetworkData& net, const std::string& name) {
@@ -162,6 +278,8 @@ int WriteGSFBinary(NetworkData& net, const std::string& name) {
             return 1;
         }
     }
+    // The old fingerprint goes first: a file that fails half-way is never reused.
+    if (name.empty()) std::remove(FingerprintPath(net).c_str());
     std::string openError;
     FilePtr file(OpenStdioForWriting(path, "wb", openError));
     if (!file) {
@@ -214,6 +332,11 @@ int WriteGSFBinary(NetworkData& net, const std::string& name) {
         std::remove(path.c_str());
         return 1;
     }
+    if (name.empty() && !WriteFingerprint(net)) {
+        // The table itself is written; without its fingerprint the next run
+        // recalculates.
+        LogWarning("Can't write file: " + FingerprintPath(net));
+    }
     return 0;
 }
 
@@ -244,7 +367,13 @@ int LoadGSFBinary(NetworkData& net, const std::string& fileName) {
         file_.A != own.A) {
         return 1;
     }
-    if (file_.C < 0) return 1;
+    int totalCheckLines = 0;
+    for (const Contingency& cont : net.m_contingencies) totalCheckLines += cont.CheckLineCount();
+    if (file_.C < 0 || file_.C > totalCheckLines) return 1;
+    if (IsEngineCache(fileName) && !FingerprintMatches(net)) {
+        LogQuiet("GSF.bin does not belong to this network (reactances, statuses or layout changed).");
+        return 1;
+    }
     // Check lines: match the file's records against the case.
     const long checkLineOffset = GSFBinary::kHeaderBytes + GSFBinary::kBranchIdentityBytes * static_cast<long>(file_.B) +
                                  GSFBinary::kNameBytes * static_cast<long>(file_.I);

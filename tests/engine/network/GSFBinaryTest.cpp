@@ -4,8 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iterator>
 
 #include "NetworkTestUtil.h"
 #include "engine/network/GSFBinary.h"
@@ -116,34 +114,9 @@ TEST(GSFBinary, ExampleCaseFileLayoutAndRoundTrip) {
     EXPECT_EQ(again.m_layout.m_totalRows, 7);
 }
 
-// Only the header's version, loss flags and counts decide: a network changed
-// within the same counts (a reactance, a branch out of service, a bus
-// renamed) still loads the file as it was written.
-TEST(GSFBinary, ANetworkChangedWithinItsCountsStillLoadsTheFile) {
-    TempCaseFolder caseDir;
-    const std::string folder = caseDir.Path();
-    NetworkData written;
-    ExampleCase(written, folder);
-    FillTable(written);
-    ASSERT_EQ(WriteGSFBinary(written, ""), 0);
-    EXPECT_FALSE(std::filesystem::exists(folder + "GSF.bin.key"));
-    const std::function<void(NetworkData&)> changes[] = {
-        [](NetworkData& n) { n.m_branches[4].X = 0.3f; },
-        [](NetworkData& n) { n.m_branches[5].Status = 0; },
-        [](NetworkData& n) { n.m_buses[0].Name = "Renamed"; },
-    };
-    for (size_t i = 0; i < std::size(changes); ++i) {
-        NetworkData net;
-        ExampleCase(net, folder);
-        changes[i](net);
-        EXPECT_EQ(LoadGSFBinary(net), 0) << i;
-        EXPECT_EQ(net.m_gsf, written.m_gsf) << i;
-    }
-}
-
-// A file that claims more check lines than the case holds is read like any
-// other and refused by the count of the lines it matched.
-TEST(GSFBinary, MoreCheckLinesThanTheCaseHoldsAreCountedAndNamed) {
+// A table written by an engine that computed its contingency rows by other
+// rules is recalculated, though the network is the same.
+TEST(GSFBinary, ATableOfAnotherRulesRevisionIsNotLoaded) {
     TempCaseFolder caseDir;
     const std::string folder = caseDir.Path();
     {
@@ -152,18 +125,22 @@ TEST(GSFBinary, MoreCheckLinesThanTheCaseHoldsAreCountedAndNamed) {
         FillTable(net);
         ASSERT_EQ(WriteGSFBinary(net, ""), 0);
     }
+    NetworkData same;
+    ExampleCase(same, folder);
+    ASSERT_EQ(LoadGSFBinary(same), 0);
     {
-        std::fstream file(folder + "GSF.bin", std::ios::binary | std::ios::in | std::ios::out);
-        const std::int32_t claimed = 5;
-        file.seekp(16);
-        file.write(reinterpret_cast<const char*>(&claimed), 4);
+        std::ofstream key(folder + GSFBinary::kFingerprintFile, std::ios::binary | std::ios::trunc);
+        char text[32];
+        std::snprintf(text, sizeof text, "%016" PRIx64 "\n",
+                      GSFBinary::Fingerprint(same, GSFBinary::kTableRulesRevision - 1));
+        key << text;
     }
     LogCapture log;
-    NetworkData net;
-    ExampleCase(net, folder);
-    EXPECT_EQ(LoadGSFBinary(net), 1);
-    EXPECT_TRUE(log.Contains(" Error in reading GSF for contingency constraints !!!2   5")) << log.Text();
-    EXPECT_EQ(net.m_gsf.RowCount(), 0);
+    NetworkData older;
+    ExampleCase(older, folder);
+    EXPECT_EQ(LoadGSFBinary(older), 1);
+    EXPECT_EQ(older.m_gsf.RowCount(), 0);
+    EXPECT_TRUE(log.Contains("GSF.bin does not belong to this network")) << log.Text();
 }
 
 TEST(GSFBinary, AFileThatDoesNotFitIsNotLoadedAndChangesNothing) {
@@ -176,6 +153,8 @@ TEST(GSFBinary, AFileThatDoesNotFitIsNotLoadedAndChangesNothing) {
         {"another count", [](NetworkData& n) { n.m_nomograms.push_back(NetworkNomogram{}); }, nullptr},
         {"another version", [](NetworkData& n) { n.m_params.m_version = "59"; }, nullptr},
         {"loss flags", [](NetworkData& n) { n.m_params.m_useLossModel = true; }, nullptr},
+        {"a changed reactance", [](NetworkData& n) { n.m_branches[4].X = 0.3f; }, "GSF.bin does not belong to this network"},
+        {"a branch out of service", [](NetworkData& n) { n.m_branches[5].Status = 0; }, "GSF.bin does not belong to this network"},
         {"a check line no longer in the case",
          [](NetworkData& n) { n.m_contingencies[0].m_checkLineIds[1] = 13; },
          "Error: Can not find the contingency: Trip 1-2_-12_0_-1"},
@@ -281,16 +260,19 @@ TEST(GSFBinary, StartUpBuildLoadsOrRecalculates) {
         EXPECT_FALSE(net.m_gsfFirstBuild);
     }
     {
-        // Same counts, another reactance: the stored table is loaded as it
-        // was written (only "Recalculate GSF" recalculates it, below).
+        // Same counts, another reactance: recalculated and rewritten.
         LogCapture log;
         NetworkData net;
         fresh(net);
         net.m_branches[2].X = 0.4f;
         ASSERT_EQ(BuildGSF(net, 0), 0);
-        EXPECT_TRUE(log.Contains("GSF is loaded successfully from stored binary file."));
-        EXPECT_FALSE(log.Contains("Recalculating GSF..."));
-        EXPECT_EQ(net.m_gsf, first);
+        EXPECT_TRUE(log.Contains("Recalculating GSF..."));
+        EXPECT_NE(net.m_gsf, first);
+        NetworkData reload;
+        fresh(reload);
+        reload.m_branches[2].X = 0.4f;
+        ASSERT_EQ(LoadOrCalculateGSF(reload), 0);
+        EXPECT_EQ(reload.m_gsf, net.m_gsf);
     }
     {
         LogCapture log;
@@ -304,11 +286,6 @@ TEST(GSFBinary, StartUpBuildLoadsOrRecalculates) {
         EXPECT_FALSE(log.Contains("loaded successfully"));
         EXPECT_TRUE(log.Contains("Building GSF (Generation Shift Factors) ..."));
         EXPECT_GT(std::filesystem::last_write_time(folder + "GSF.bin"), before - std::chrono::hours(1));
-        EXPECT_NE(net.m_gsf, first);
-        NetworkData reload;
-        fresh(reload);
-        ASSERT_EQ(LoadOrCalculateGSF(reload), 0);
-        EXPECT_EQ(reload.m_gsf, net.m_gsf);
     }
     {
         // No monitored element: neither read nor written.

@@ -292,7 +292,7 @@ TEST_F(NetworkWiring, AnInterfaceKeepsItsFlowWhenOneOfItsMembersTrips) {
               kCheckLineBranch + kCheckLineInterface);
 }
 
-TEST_F(NetworkWiring, StoredTableIsReusedWhileItsHeaderFits) {
+TEST_F(NetworkWiring, StoredTableIsReusedUntilTheNetworkChanges) {
     {
         auto first = Load();
         ASSERT_EQ(Prepare(*first), 0);
@@ -304,22 +304,15 @@ TEST_F(NetworkWiring, StoredTableIsReusedWhileItsHeaderFits) {
     EXPECT_EQ(Count("Recalculating GSF..."), 1);  // the first build: no file yet
     ExpectFourBusTable(*second);
 
-    // Branch 1-3 with twice its reactance: the counts are the same, so the
-    // stored table is used as it stands until "Recalculate GSF" is set.
+    // Branch 1-3 with twice its reactance: the stored file no longer fits.
     auto changed = Load();
-    changed->TQControl.m_flag1001 = false;
     changed->BranchV[2].SetReactance(0.4f);
     ASSERT_EQ(Prepare(*changed), 0);
-    EXPECT_EQ(Count("GSF is loaded successfully from stored binary file."), 2);
-    EXPECT_EQ(Count("Building GSF (Generation Shift Factors) ..."), 1);
-    ExpectFourBusTable(*changed);
-    auto recalculated = Load();
-    recalculated->TQControl.m_flag1001 = true;
-    recalculated->BranchV[2].SetReactance(0.4f);
-    ASSERT_EQ(Prepare(*recalculated), 0);
+    EXPECT_EQ(Count("Recalculating GSF..."), 2);
+    EXPECT_EQ(Count("GSF is loaded successfully from stored binary file."), 1);
     EXPECT_EQ(Count("Building GSF (Generation Shift Factors) ..."), 2);
     // Bus 2 injection with B' = [[20,-10,0],[-10,22.5,-10],[0,-10,10]]: angle 1/12, flow 1-2 = -10/12.
-    EXPECT_NEAR(recalculated->m_network.m_gsf[0][1], -10.0f / 12.0f, 1e-6);
+    EXPECT_NEAR(changed->m_network.m_gsf[0][1], -10.0f / 12.0f, 1e-6);
 }
 
 TEST_F(NetworkWiring, StageCopyWorksOnItsOwnNetwork) {
@@ -462,7 +455,6 @@ TEST_F(NetworkWiring, TheSecondNetworkStateIsKeptAndTheFirstComesBack) {
     data->m_swingBusIndex = 2;
     data->BusV[0].Type = 1;
     data->BusV[2].Type = 3;
-    data->TQControl.m_flag1001 = true;  // the stored table's header still fits: recalculate
     ASSERT_EQ(Prepare(*data), 0);
     ASSERT_EQ(m_network.SaveNetworkState(*data, 1), 0);
     EXPECT_NE(data->m_network.m_gsf, first);
