@@ -1,6 +1,7 @@
 #include "engine/network/ExtFlow.h"
 
 #include <chrono>
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -76,6 +77,33 @@ std::vector<std::int32_t> Header(const NetworkData& net) {
             static_cast<std::int32_t>(net.m_nomograms.size()),
             static_cast<std::int32_t>(SelectedCheckLines(net).size()),
             static_cast<std::int32_t>(net.m_branches.size())};
+}
+
+// What the cached flows depend on beyond the shift-factor inputs: the
+// external injections.
+std::uint64_t Fingerprint(const NetworkData& net) {
+    std::uint64_t hash = GSFBinary::Fingerprint(net);
+    auto mix = [&hash](const void* data, size_t size) {
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) {
+            hash ^= p[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    std::vector<double> injections;
+    ExtFlow::CalcExternalInjections(net, injections);
+    for (double v : injections) mix(&v, sizeof v);
+    for (const Branch& br : net.m_branches) {
+        const float values[2] = {br.DCLineMWLevel, br.Angle};
+        mix(values, sizeof values);
+    }
+    return hash;
+}
+
+std::string KeyText(const NetworkData& net) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%016" PRIx64 "\n", Fingerprint(net));
+    return text;
 }
 
 void ClearTrips(NetworkData& net) {
@@ -363,6 +391,11 @@ int ReadBaseFlowBin(NetworkData& net) {
     const std::vector<std::int32_t> expected = Header(net);
     std::vector<std::int32_t> header(expected.size());
     if (std::fread(header.data(), 4, header.size(), file.get()) != header.size() || header != expected) return 1;
+    {
+        FileReader key(net.m_params.m_caseFolder + kBaseFlowKeyFile);
+        std::string text((std::istreambuf_iterator<char>(key)), std::istreambuf_iterator<char>());
+        if (text != KeyText(net)) return 1;
+    }
     std::vector<float> values(static_cast<size_t>(expected[2]) + expected[3] + expected[4] + expected[5] + expected[6] +
                               expected[7] + expected[8]);
     if (std::fread(values.data(), 4, values.size(), file.get()) != values.size()) return 1;
@@ -390,6 +423,12 @@ int WriteBaseFlowBin(NetworkData& net) {
         LogError("Can't write file: " + path);
         return 1;
     }
+    FileWriter key;
+    if (!key.TryOpen(net.m_params.m_caseFolder + kBaseFlowKeyFile, WriteMode::Truncate, openError)) {
+        LogOpenError(openError);
+        return 1;
+    }
+    key << KeyText(net);
     return 0;
 }
 

@@ -35,8 +35,8 @@ int CalcContingencyBaseFlows(NetworkData& net, const std::vector<double>& inject
 void CalcExternalNetLoad(NetworkData& net);
 void CalcAreaNetExport(NetworkData& net);
 
-// BaseFlow.bin. Read: 0 when the file's header (version, loss flags and
-// counts) fits the case, else 1 and nothing changed.
+// BaseFlow.bin with its fingerprint file BaseFlow.bin.key. Read: 0 when the
+// file fits the case (header and fingerprint), else 1 and nothing changed.
 // Write (and the report BaseFlow.csv): 0, or 1 after logging a file that
 // cannot be opened or written.
 int ReadBaseFlowBin(NetworkData& net);
@@ -44,5 +44,6 @@ int WriteBaseFlowBin(NetworkData& net);
 int WriteBaseFlowCsv(const NetworkData& net);
 
 constexpr const char* kBaseFlowFile = "BaseFlow.bin";
+constexpr const char* kBaseFlowKeyFile = "BaseFlow.bin.key";
 constexpr const char* kBaseFlowReport = "BaseFlow.csv";
 }  // namespace ExtFlow

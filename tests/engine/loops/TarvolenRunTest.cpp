@@ -208,6 +208,7 @@ TEST(LinkedFiles, EveryFileOfARunRefusesALinkOrASecondName) {
         {"SimulationControl.txt", plain, false},
         {"TQStatus.txt", plain},
         {"BaseFlow.bin", plain},
+        {"BaseFlow.bin.key", plain},
         {"BaseFlow.csv", plain},
         {"GSF.bin", plain},
         {"HourlyBus_2020.bin", plain},

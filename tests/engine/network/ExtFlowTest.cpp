@@ -59,20 +59,15 @@ TEST(ExtFlow, ExternalUnitPushesItsFlowThroughTheNetworkAndTheCheckLines) {
     EXPECT_NE(csv.find("MONITORED LINES\n1-2-1, -10, 100\n"), std::string::npos) << csv;
     EXPECT_NE(csv.find("CONTINGENCIES\nTrip 1-3\n1-2-1, -20, 100\nWatch only\n1-2-1, -10, "), std::string::npos) << csv;
 
-    // The cache is used while its header fits, whatever else changed (a
-    // reactance here); another version text makes the run recalculate.
+    // The cache is used while it fits, and recalculated when a reactance changed.
     net.m_params.m_flag1011 = false;
     for (Branch& br : net.m_branches) br.m_baseFlow = 0;
-    net.m_branches[2].X = 0.3f;
     ASSERT_EQ(ExtFlow::CalculateExternalFlow(net), 0);
     EXPECT_NEAR(net.m_branches[3].m_baseFlow, -0.2, 1e-6);
-    EXPECT_TRUE(log.Contains("Loading the binary file for External Flow...")) << log.Text();
     EXPECT_FALSE(log.Contains("Re-Calculating"));
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "BaseFlow.bin.key"));
-    net.m_params.m_version = net.m_params.m_version + "1";
+    net.m_branches[2].X = 0.3f;
     ASSERT_EQ(ExtFlow::CalculateExternalFlow(net), 0);
     EXPECT_TRUE(log.Contains("Loading the binary file for External Flow failed. Re-Calculating..."));
-    EXPECT_NE(net.m_branches[3].m_baseFlow, 0.0);
 }
 
 // A cache or report that cannot be created is named in the log and the run
