@@ -841,6 +841,24 @@ TEST(HourStepTest, IslandLossEstimateAndLossPrices) {
     EXPECT_NEAR(data.BusV[2].m_lmpLoss, (1.05 - 1.0) * 2.0 * energy, 1e-4);
 }
 
+// The minimum output that a committed unit injects outside the LP of a
+// dispatch pass is its MW divided by the MVA base in single precision; a
+// commitment pass's base line holds none of it.
+TEST(HourStepTest, BaseLineThermalMinimumIsDividedInSinglePrecision) {
+    auto d = HandCase();
+    TQData& data = *d;
+    auto& th = data.m_dispatchRecords.m_thermal;
+    th[0].m_commitStatus = 200;
+    th[0].m_blockMW[0] = 33.3f;
+    ASSERT_NE(double(33.3f / 100.0f), double(33.3f) / 100.0);
+    data.m_dispatchMode = true;
+    ASSERT_EQ(BuildBaseLineInjectionVector(data), 0);
+    EXPECT_EQ(data.m_dispatchRecords.m_busInjection[0], double(33.3f / 100.0f));
+    data.m_dispatchMode = false;
+    ASSERT_EQ(BuildBaseLineInjectionVector(data), 0);
+    EXPECT_EQ(data.m_dispatchRecords.m_busInjection[0], 0.0);
+}
+
 // The total over the islands is a single-precision running sum: each step
 // rounds the running total plus the island's double estimate once. Island 1's
 // estimate lies just above half a unit of the last place of 1.0f, which a
