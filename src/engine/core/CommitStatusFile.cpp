@@ -229,9 +229,12 @@ int CommitStatusFile::ReadHourLine(std::vector<int>& codes) {
     }
     const size_t colon = line.find(':');
     if (colon == std::string::npos) return Fail("\"" + line + "\" has no ':' after its hour.");
-    std::vector<std::string> fields = Fields(std::string_view(line).substr(colon + 1), ',');
-    // The field after the final comma is empty and carries no code.
-    if (!fields.empty() && fields.back().find_first_not_of(" \t") == std::string::npos) fields.pop_back();
+    // The codes are the text up to the next ':' or the line's end; every
+    // code is followed by a ',', so the field after the last ',' carries none.
+    std::string_view list = std::string_view(line).substr(colon + 1);
+    list = list.substr(0, list.find(':'));
+    std::vector<std::string> fields = Fields(list, ',');
+    fields.pop_back();
     codes.reserve(fields.size());
     for (size_t k = 0; k < fields.size(); ++k) {
         int code = 0;

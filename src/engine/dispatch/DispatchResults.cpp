@@ -209,7 +209,7 @@ int GetDispResults(TQData& data) {
     }
 
     // 3. Nomograms whose row is in the model: row activity + slack + the
-    // base-line term of the hour.
+    // fixed term and the base-line term of the hour.
     for (int k = 0; k < data.m_nomogramCount; ++k) {
         const int row = dr.m_network.m_nomogramRow[std::size_t(k)];
         if (!RowInUse(data, row)) continue;
@@ -217,7 +217,8 @@ int GetDispResults(TQData& data) {
         if (!read.Value(RowName(data, row), "GetDispResults()-5A", activity)) continue;
         const float slack = read.Column(dr.m_network.m_nomogramColumn[std::size_t(k)], "GetDispResults()-5B", 0.0f);
         data.NomogramV[std::size_t(k)].m_flow =
-            float(activity + slack + dr.m_nomogramFlows[std::size_t(k)].m_baseLineFlow);
+            float(activity + slack + data.NomogramV[std::size_t(k)].m_fixedTerm +
+                  dr.m_nomogramFlows[std::size_t(k)].m_baseLineFlow);
     }
     // 4. Thermal units. A unit has block columns for its first NumBlock
     // blocks (at most 7) from the registration of its names on: the block

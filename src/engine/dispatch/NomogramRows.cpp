@@ -75,7 +75,8 @@ float CalcNomogramFixedTerm(const TQData& data, int k) {
     const Nomogram& n = data.NomogramV[std::size_t(k)];
     const DispatchRecords& dr = data.m_dispatchRecords;
     const TQControl& c = data.TQControl;
-    const double base = BaseMVA(data);
+    // MW values are divided by the MVA base in single precision.
+    const float base = BaseMVA(data);
     double sum = 0.0;
     for (int e = 0; e < n.m_itemCount; ++e) {
         const int type = n.m_itemTypes[std::size_t(e)];
@@ -110,7 +111,8 @@ float CalcNomogramFixedTerm(const TQData& data, int k) {
             case kBid:
                 if (i < data.VirtualBidV.size() && data.m_dispatchMode && c.m_marketType == 1) {
                     const VirtualBidUnit& v = data.VirtualBidV[i];
-                    if (v.m_output >= 1e-6f) value = (v.m_vbType == 2 ? -1.0 : 1.0) * v.m_bidCurve.TotalBlockCap / base;
+                    const float mw = v.m_bidCurve.TotalBlockCap / base;
+                    if (v.m_output >= 1e-6f) value = v.m_vbType == 2 ? -mw : mw;
                 }
                 break;
             default:
@@ -137,6 +139,7 @@ int AddNomogramConstraints(TQData& data) {
         const int slack = nn.m_nomogramColumn[std::size_t(k)];
         if (rowPosition < 0 || n.m_gsfRow < 0) continue;
         const float fixed = CalcNomogramFixedTerm(data, k);
+        data.NomogramV[std::size_t(k)].m_fixedTerm = fixed;
         MarkRow(data, rowPosition);
         RowContext r{data, std::as_const(data).m_network.m_gsf.Row(n.m_gsfRow), n.m_gsfRow, std::string(RowName(data, rowPosition))};
         // Shift-factor terms of every LP injection.

@@ -276,8 +276,10 @@ int EstimateIslandLosses(TQData& data) {
     if (data.m_dispatchMode && c.m_lookAheadLogic && c.m_passType > 1) return 0;
     const std::vector<double> loss =
         LossesByEntry(data, std::size_t(islands), [&](int area) { return AreaIsland(data, area); });
+    // The total is a single-precision sum: each step rounds the running
+    // total plus the island's double estimate.
     float total = 0.0f;
-    for (double l : loss) total += float(l);
+    for (double l : loss) total = float(double(total) + l);
     if (total < 0.0f) total = 0.0f;
     dr.m_lossRatio = LossRatio(data, total);
     for (int i = 0; i < islands; ++i) dr.m_estimatedLoss[std::size_t(i)] = loss[std::size_t(i)];

@@ -310,7 +310,8 @@ void UnitInjections(const TQData& data, bool baseLine, std::vector<double>& bus,
                     const Columns& cols) {
     const DispatchRecords& dr = data.m_dispatchRecords;
     const bool spill = data.TQControl.m_enableSpillage;
-    const double base = BaseMVA(data);
+    // MW values are divided by the MVA base in single precision.
+    const float base = BaseMVA(data);
     for (int i = 0; i < data.m_phevLoadCount; ++i) {
         AddAtUnit(data, data.PHEVLoadV[std::size_t(i)], -double(data.PHEVLoadV[std::size_t(i)].m_output), bus, areaPart, cols);
     }

@@ -66,6 +66,8 @@ void SetTransmissionLimits(TQData& data) {
     for (auto& ct : data.ContingencyV) {
         const bool enforced = data.m_dispatchMode ? ct.m_dispatch != 0 : ct.m_commitment != 0;
         for (auto& line : ct.m_checkLines) {
+            // A check line the screening left out keeps the limit it had.
+            if (line.m_selected == 0) continue;
             if (line.CheckLineType == 2) {
                 const int k = line.m_elementIndex;
                 if (k < 0 || k >= data.m_interfaceCount) continue;

@@ -47,6 +47,7 @@ struct Nomogram {
     std::int32_t m_commitRow = -1;             // dispatch row bookkeeping
     std::int32_t m_dispatchRow = -1;
     float m_flow = 0.0f;                       // per unit, this hour
+    float m_fixedTerm = 0.0f;                  // per unit: the terms outside the LP columns, this hour
 
     // ---- Date-keyed values (Temporal_Data, Type NOMOGRAM) ----
     bool m_hasTemporalData = false;

@@ -179,4 +179,31 @@ TEST(CommitStatusFile, MalformedLinesAreErrorsNamingFileAndLine) {
     EXPECT_NE(console.Text().find("line 3: \"three\" is not a unit count."), std::string::npos) << console.Text();
 }
 
+// The codes are the comma-ended fields between the hour's ':' and the next
+// ':' or the line's end: the text after the last ',' is no code.
+TEST(CommitStatusFile, HourLineCodesAreTheCommaEndedFields) {
+    struct Case { const char* hourLine; std::vector<int> codes; } cases[] = {
+        {"1-1-2021-1:1,0,9,", {1, 0, 9}},
+        {"1-1-2021-1:1,0,9", {1, 0}},
+        {"1-1-2021-1:2", {}},
+        {"1-1-2021-1:", {}},
+        {"1-1-2021-1:3,4,:5,6,", {3, 4}},
+        {"1-1-2021-1:3,4:5,6,", {3}},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        folder.Write("UC_1-1-2021_1-1-2021.SAV",
+                     std::string("1-1-2021\n1-1-2021\n1\nA,1,1\n") + c.hourLine + "\n");
+        CommitStatusFile file;
+        std::vector<int> positions;
+        ConsoleCapture console;
+        ASSERT_EQ(file.Open(folder.Path(), "1", CalendarDate(2021, 1, 1), CalendarDate(2021, 1, 1),
+                            {{"A", 1, "1"}}, positions),
+                  0);
+        std::vector<int> codes;
+        EXPECT_EQ(file.ReadHourLine(codes), 0) << c.hourLine << console.Text();
+        EXPECT_EQ(codes, c.codes) << c.hourLine;
+    }
+}
+
 }  // namespace

@@ -831,6 +831,19 @@ TEST(DeviceRowsTest, NomogramExplicitTerms) {
     EXPECT_EQ(Find(items, "NM0", "ES0"), nullptr);
     EXPECT_NEAR(Find(items, "NM0", "UA0")->value, -0.6, 1e-7);
     EXPECT_NEAR(Find(items, "NM0", "MAX")->value, 2.0 - (0.02 + 0.03 + 0.8), 1e-6);
+    EXPECT_EQ(n.m_fixedTerm, CalcNomogramFixedTerm(data, 0));
+
+    // The solved flow is the row's activity and slack plus the fixed term
+    // and the base-line term.
+    data.m_dispatchRecords.m_nomogramFlows[0].m_baseLineFlow = 0.25f;
+    ASSERT_EQ(SetColumnCosts(data), 0);
+    ASSERT_EQ(AddSystemEnergyBalance(data), 0);
+    ASSERT_EQ(Finalize(data), 0);
+    ASSERT_EQ(SolveDispatch(data), 0);
+    ASSERT_EQ(GetDispResults(data), 0);
+    const double flow = Activity(data, "NM0") + Activity(data, "N0P") + double(n.m_fixedTerm) + 0.25;
+    EXPECT_NEAR(n.m_flow, flow, 1e-6);
+    EXPECT_GT(std::fabs(flow - (Activity(data, "NM0") + Activity(data, "N0P") + 0.25)), 0.8);
 }
 
 // A (20 MW minimum, 80 MW at 20) and B (10 MW, 50 MW at 80) on; Q off

@@ -346,15 +346,21 @@ TEST(DispatchRulesTest, TransmissionLimitsOfThePass) {
     SizeDispatchRecords(*d);
     d->ContingencyV.resize(1);
     d->ContingencyV[0].m_dispatch = 0;
-    d->ContingencyV[0].m_checkLines.resize(2);
-    d->ContingencyV[0].m_checkLines[0].CheckLineType = 1;
-    d->ContingencyV[0].m_checkLines[0].m_elementIndex = 0;
-    d->ContingencyV[0].m_checkLines[1].CheckLineType = 2;
-    d->ContingencyV[0].m_checkLines[1].m_elementIndex = 0;
+    d->ContingencyV[0].m_checkLines.resize(4);
+    for (int k = 0; k < 4; ++k) {
+        ContingencyCheckLine& line = d->ContingencyV[0].m_checkLines[std::size_t(k)];
+        line.CheckLineType = k % 2 == 0 ? 1 : 2;
+        line.m_elementIndex = 0;
+        line.m_selected = k < 2 ? 1 : 0;
+        line.m_limit = 7.0f;
+    }
     d->m_dispatchMode = true;
     SetTransmissionLimits(*d);
     EXPECT_FLOAT_EQ(d->ContingencyV[0].m_checkLines[0].m_limit, 99999.0f * 0.9f / 100.0f);
     EXPECT_FLOAT_EQ(d->ContingencyV[0].m_checkLines[1].m_limit, 99999.0f);
+    // Check lines the screening left out keep their limits.
+    EXPECT_EQ(d->ContingencyV[0].m_checkLines[2].m_limit, 7.0f);
+    EXPECT_EQ(d->ContingencyV[0].m_checkLines[3].m_limit, 7.0f);
 }
 
 // Every monitored and recorded line takes its own branch's limit, in any

@@ -841,6 +841,58 @@ TEST(HourStepTest, IslandLossEstimateAndLossPrices) {
     EXPECT_NEAR(data.BusV[2].m_lmpLoss, (1.05 - 1.0) * 2.0 * energy, 1e-4);
 }
 
+// The minimum output that a committed unit injects outside the LP of a
+// dispatch pass is its MW divided by the MVA base in single precision; a
+// commitment pass's base line holds none of it.
+TEST(HourStepTest, BaseLineThermalMinimumIsDividedInSinglePrecision) {
+    auto d = HandCase();
+    TQData& data = *d;
+    auto& th = data.m_dispatchRecords.m_thermal;
+    th[0].m_commitStatus = 200;
+    th[0].m_blockMW[0] = 33.3f;
+    ASSERT_NE(double(33.3f / 100.0f), double(33.3f) / 100.0);
+    data.m_dispatchMode = true;
+    ASSERT_EQ(BuildBaseLineInjectionVector(data), 0);
+    EXPECT_EQ(data.m_dispatchRecords.m_busInjection[0], double(33.3f / 100.0f));
+    data.m_dispatchMode = false;
+    ASSERT_EQ(BuildBaseLineInjectionVector(data), 0);
+    EXPECT_EQ(data.m_dispatchRecords.m_busInjection[0], 0.0);
+}
+
+// The total over the islands is a single-precision running sum: each step
+// rounds the running total plus the island's double estimate once. Island 1's
+// estimate lies just above half a unit of the last place of 1.0f, which a
+// rounding of the estimate alone would lose.
+TEST(HourStepTest, IslandLossTotalIsASinglePrecisionRunningSum) {
+    auto d = HandCase();
+    TQData& data = *d;
+    auto& islands = data.m_network.m_sysTopo.Islands();
+    islands.assign(2, ModelingIsland{});
+    const int island[3] = {0, 1, 1};
+    data.m_loadAreaCount = 2;
+    data.LoadAreaV.resize(2);
+    data.m_network.m_loadAreas.resize(2);
+    for (int a = 0; a < 2; ++a) {
+        data.LoadAreaV[std::size_t(a)].m_regionPosition = -1;
+        data.m_network.m_loadAreas[std::size_t(a)].m_islandIndex = a;
+    }
+    for (int b = 0; b < 3; ++b) {
+        Bus& bus = data.BusV[std::size_t(b)];
+        bus.m_islandIndex = island[b];
+        bus.m_loadArea = island[b];
+        bus.m_deliveryFactor = 0.0f;
+    }
+    SizeDispatchRecords(data);
+    const double tiny = std::ldexp(1.0, -24) + std::ldexp(1.0, -50);
+    data.m_dispatchRecords.m_busInjection = {1.0, tiny, 0.0};
+    data.m_systemLoad = data.TQControl.m_baseMVA;
+    data.m_dispatchMode = true;
+    ASSERT_EQ(EstimateIslandLosses(data), 0);
+    EXPECT_EQ(data.m_dispatchRecords.m_estimatedLoss[0], 1.0);
+    EXPECT_EQ(data.m_dispatchRecords.m_estimatedLoss[1], tiny);
+    EXPECT_EQ(data.m_dispatchRecords.m_lossRatio, double(1.0f + std::ldexp(1.0f, -23)));
+}
+
 // Regions 0 (buses 1, 2; area 0), 1 (bus 3; area 1) and 2 (external,
 // area 2): the island estimate summed by region, after the island entries.
 TEST(HourStepTest, RegionLossEstimate) {
