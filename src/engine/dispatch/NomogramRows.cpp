@@ -137,6 +137,7 @@ int AddNomogramConstraints(TQData& data) {
         const int slack = nn.m_nomogramColumn[std::size_t(k)];
         if (rowPosition < 0 || n.m_gsfRow < 0) continue;
         const float fixed = CalcNomogramFixedTerm(data, k);
+        data.NomogramV[std::size_t(k)].m_fixedTerm = fixed;
         MarkRow(data, rowPosition);
         RowContext r{data, std::as_const(data).m_network.m_gsf.Row(n.m_gsfRow), n.m_gsfRow, std::string(RowName(data, rowPosition))};
         // Shift-factor terms of every LP injection.

@@ -46,6 +46,7 @@ struct Nomogram {
     std::int32_t m_gsfRow = -1;
     std::int32_t m_commitRow = -1;             // dispatch row bookkeeping
     std::int32_t m_dispatchRow = -1;
+    float m_fixedTerm = 0.0f;                  // per unit, the row's fixed term this hour
     float m_flow = 0.0f;                       // per unit, this hour
 
     // ---- Date-keyed values (Temporal_Data, Type NOMOGRAM) ----

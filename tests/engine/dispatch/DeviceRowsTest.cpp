@@ -489,6 +489,38 @@ TEST(DeviceRowsTest, PhaseShifterAndDCLineRows) {
     }
 }
 
+// The solved flows of the flow-control devices are kept as the solver gives
+// them; the float results are summed from them.
+TEST(DeviceRowsTest, FlowControlResultsKeepTheSolvedFlows) {
+    auto d = FlowControlCase(1, 0.03f, 0.07f);
+    TQData& data = *d;
+    data.InternalDCLineV[0].m_cost = 3.0f;
+    ASSERT_EQ(HOLAXA(data), 0);
+    data.m_dispatchMode = true;
+    ASSERT_EQ(CallXARCCI(data), 0);
+    ASSERT_EQ(SetColumnBounds(data), 0);
+    ASSERT_EQ(SetColumnCosts(data), 0);
+    ASSERT_EQ(AddSystemEnergyBalance(data), 0);
+    ASSERT_EQ(AddPhaseShifterRows(data), 0);
+    ASSERT_EQ(AddDCLineRows(data), 0);
+    // A flow of a third of the base through the line's one segment.
+    AddXAItem(data, "MIN", "DC0_0", -1.0);
+    AddXAItem(data, "MAX", "DC0_0", 1.0);
+    AddXAItem(data, "FIX", "DC0P0", 1.0 / 3.0);
+    AddXAItem(data, "FIX", "DC0M0", 0.0);
+    ASSERT_EQ(Finalize(data), 0);
+    ASSERT_EQ(SolveDispatch(data), 0);
+    ASSERT_EQ(GetDispResults(data), 0);
+    const FlowControlResult& dc = data.m_dispatchRecords.m_dcLines[0];
+    ASSERT_EQ(dc.m_segmentFlows.size(), 1u);
+    const double flow = Activity(data, "DC0_0");
+    ASSERT_NE(flow, double(float(flow)));
+    EXPECT_EQ(dc.m_segmentFlows[0], flow);
+    EXPECT_EQ(dc.m_operationCost, float(std::fabs(3.0 * flow)));
+    const FlowControlResult& ps = data.m_dispatchRecords.m_shifters[0];
+    EXPECT_EQ(ps.m_shift, Activity(data, "PS0"));
+}
+
 // With the loss model, a unit spread over several buses enters the balance at
 // its own delivery factor, any other unit at its bus's; a DC line inside the
 // system loses its segments' loss fractions whichever way it flows.
@@ -831,6 +863,16 @@ TEST(DeviceRowsTest, NomogramExplicitTerms) {
     EXPECT_EQ(Find(items, "NM0", "ES0"), nullptr);
     EXPECT_NEAR(Find(items, "NM0", "UA0")->value, -0.6, 1e-7);
     EXPECT_NEAR(Find(items, "NM0", "MAX")->value, 2.0 - (0.02 + 0.03 + 0.8), 1e-6);
+
+    // The solved flow adds the fixed term back to the row's activity and slack.
+    EXPECT_EQ(data.NomogramV[0].m_fixedTerm, CalcNomogramFixedTerm(data, 0));
+    data.m_dispatchRecords.m_nomogramFlows[0].m_baseLineFlow = 0.25f;
+    ASSERT_EQ(SetColumnCosts(data), 0);
+    ASSERT_EQ(AddSystemEnergyBalance(data), 0);
+    ASSERT_EQ(Finalize(data), 0);
+    ASSERT_EQ(SolveDispatch(data), 0);
+    ASSERT_EQ(GetDispResults(data), 0);
+    EXPECT_NEAR(data.NomogramV[0].m_flow, Activity(data, "NM0") + Activity(data, "N0P") + 0.85 + 0.25, 1e-6);
 }
 
 // A (20 MW minimum, 80 MW at 20) and B (10 MW, 50 MW at 80) on; Q off
