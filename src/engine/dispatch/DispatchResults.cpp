@@ -409,7 +409,7 @@ int GetDispResults(TQData& data) {
         for (std::size_t k = 0; k < data.MultiMarketTransactionV.size(); ++k) {
             MultiMarketTransaction& t = data.MultiMarketTransactionV[k];
             const bool inLP = t.m_active && k < columns.size() && ColumnInUse(data, columns[k]);
-            t.m_scheduled = inLP ? read.Column(columns[k], "GetDispResults()-12", 0.0f) : 0.0f;
+            t.m_flow = inLP ? read.Column(columns[k], "GetDispResults()-12", 0.0f) : 0.0f;
         }
     }
     return read.Result();

@@ -140,7 +140,7 @@ TEST(DeviceRowsTest, RegionBalancesWithATransactionAndStorage) {
     EXPECT_NEAR(RowDual(*d, "EBR0"), 20.001, 1e-6);
     EXPECT_NEAR(RowDual(*d, "EBR1"), 40.001, 1e-6);
     EXPECT_NEAR(RowDual(*d, "TRP0"), -19.0, 1e-6);
-    EXPECT_NEAR(d->MultiMarketTransactionV[0].m_scheduled, 0.5, 1e-6);
+    EXPECT_NEAR(d->MultiMarketTransactionV[0].m_flow, 0.5, 1e-6);
 
     // The storage unit may now give 30 MW: the transaction carries the rest.
     d->m_hour = 2;
@@ -1114,7 +1114,7 @@ TEST(DeviceRowsTest, WarmHoursMatchColdBuildsWithoutRebuild) {
         ApplyHour(*cold, 5 + k, hours[k]);
         ASSERT_EQ(HOLAXA(*cold), 0);
         ASSERT_EQ(RunDevicePass(*cold, true), 0);
-        EXPECT_NEAR(warm->MultiMarketTransactionV[0].m_scheduled, cold->MultiMarketTransactionV[0].m_scheduled, 1e-7);
+        EXPECT_NEAR(warm->MultiMarketTransactionV[0].m_flow, cold->MultiMarketTransactionV[0].m_flow, 1e-7);
         for (const char* name : {"OBJ", "G1", "G11", "ES0"}) {
             const double a = Activity(*warm, name), b = Activity(*cold, name);
             EXPECT_NEAR(a, b, 1e-9 * std::max(1.0, std::fabs(b))) << name;
@@ -1283,8 +1283,8 @@ TEST(DeviceRowsTest, NomogramThermalAndReserveTerms) {
         data.TQControl.m_asTypes[2] = 3;  // spin
         data.m_asResources.assign(2, ASResource{std::vector<ASOffer>(3)});
         data.m_asResources[0].m_offers[0].m_available = c.offered;
-        data.m_hasDownASRequirement = c.required;
-        data.m_hasUpASRequirement = c.required;
+        data.m_asDownRequired = c.required;
+        data.m_asUpRequired = c.required;
         data.m_nomogramCount = 1;
         data.NomogramV.resize(1);
         Nomogram& n = data.NomogramV[0];
