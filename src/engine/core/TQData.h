@@ -389,8 +389,8 @@ public:
     ASZoneTable m_asZones;
     ASZoneTable m_asZonesPeak;
     ASZoneTable m_asZonesOffPeak;
-    bool m_hasDownASRequirement = false;
-    bool m_hasUpASRequirement = false;
+    bool m_asDownRequired = false;
+    bool m_asUpRequired = false;
     // The modelled services, their codes and penalties, and the handle of the
     // hourly ancillary-service file (owned by the main object's schedule).
     ASSchedule TQASSchedule;

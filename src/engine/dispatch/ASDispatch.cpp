@@ -385,7 +385,7 @@ void ASSchedule::MakeupUnitLimits(TQData& data) const {
     const TQControl& c = data.TQControl;
     const float base = c.m_baseMVA;
     const bool dispatchPass = data.m_dispatchMode;
-    const bool down = data.m_hasDownASRequirement, up = data.m_hasUpASRequirement;
+    const bool down = data.m_asDownRequired, up = data.m_asUpRequired;
     const int* pos = m_positionOfType;
     auto modelled = [&](std::initializer_list<int> types) {
         for (int t : types)

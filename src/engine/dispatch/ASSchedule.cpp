@@ -71,8 +71,8 @@ int ASSchedule::Initialize(TQData& data) {
         m_penalties[p] = c.m_asPenalties[p];
         (ASTypeIndices[p] < 2 ? down : up) = true;
     }
-    data.m_hasDownASRequirement = data.m_hasDownASRequirement && down;
-    data.m_hasUpASRequirement = data.m_hasUpASRequirement && up;
+    data.m_asDownRequired = data.m_asDownRequired && down;
+    data.m_asUpRequired = data.m_asUpRequired && up;
     return OpenOutputFile(data);
 }
 

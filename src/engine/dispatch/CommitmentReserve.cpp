@@ -379,7 +379,6 @@ int GetUnservedReserve(TQData& data) {
     DispatchRecords& dr = data.m_dispatchRecords;
     int result = 0;
     try {
-        double spinSum = 0.0, totalSum = 0.0;
         dr.m_systemUnservedSpin = dr.m_systemUnservedNonSpin = 0.0f;
         // A failed read stores 0.
         auto read = [&](int column) {
@@ -396,12 +395,11 @@ int GetUnservedReserve(TQData& data) {
             s.m_unservedSpin = s.m_unservedNonSpin = 0.0f;
             const int first = ZoneCol(z, kUnservedSpin);
             if (first < 0 || !ColumnInUse(data, first)) return;
+            // The system sums are float, each addition rounded to it.
             s.m_unservedSpin = read(first);
-            spinSum += s.m_unservedSpin;
-            dr.m_systemUnservedSpin = float(spinSum);
+            dr.m_systemUnservedSpin = float(double(dr.m_systemUnservedSpin) + s.m_unservedSpin);
             s.m_unservedNonSpin = read(ZoneCol(z, kUnservedTotal));
-            totalSum += s.m_unservedNonSpin;
-            dr.m_systemUnservedNonSpin = float(totalSum);
+            dr.m_systemUnservedNonSpin = float(double(dr.m_systemUnservedNonSpin) + s.m_unservedNonSpin);
             s.m_totalSpin = read(ZoneCol(z, kTotalSpin));
             s.m_totalNonSpin = read(ZoneCol(z, kTotal));
         };

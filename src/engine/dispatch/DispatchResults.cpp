@@ -34,13 +34,16 @@ public:
         return false;
     }
     // Value of the column at `position` when it is in use; `fallback` otherwise.
-    float Column(int position, const char* tag, float fallback) {
+    double ColumnDouble(int position, const char* tag, double fallback) {
         if (position < 0) return fallback;
         const XANameEntry& entry = m_lp.ColumnTable[std::size_t(position)];
         if (entry.inUse == 0) return fallback;
         double v = fallback;
         if (!Value(entry.Name(), tag, v)) return fallback;
-        return float(v);
+        return v;
+    }
+    float Column(int position, const char* tag, float fallback) {
+        return float(ColumnDouble(position, tag, fallback));
     }
     int Result() const { return m_result; }
 
@@ -209,16 +212,15 @@ int GetDispResults(TQData& data) {
     }
 
     // 3. Nomograms whose row is in the model: row activity + slack + the
-    // fixed term and the base-line term of the hour.
+    // fixed and base-line terms of the hour.
     for (int k = 0; k < data.m_nomogramCount; ++k) {
         const int row = dr.m_network.m_nomogramRow[std::size_t(k)];
         if (!RowInUse(data, row)) continue;
         double activity = 0.0;
         if (!read.Value(RowName(data, row), "GetDispResults()-5A", activity)) continue;
-        const float slack = read.Column(dr.m_network.m_nomogramColumn[std::size_t(k)], "GetDispResults()-5B", 0.0f);
-        data.NomogramV[std::size_t(k)].m_flow =
-            float(activity + slack + data.NomogramV[std::size_t(k)].m_fixedTerm +
-                  dr.m_nomogramFlows[std::size_t(k)].m_baseLineFlow);
+        const double slack = read.ColumnDouble(dr.m_network.m_nomogramColumn[std::size_t(k)], "GetDispResults()-5B", 0.0);
+        Nomogram& n = data.NomogramV[std::size_t(k)];
+        n.m_flow = float(activity + slack + n.m_fixedTerm + dr.m_nomogramFlows[std::size_t(k)].m_baseLineFlow);
     }
     // 4. Thermal units. A unit has block columns for its first NumBlock
     // blocks (at most 7) from the registration of its names on: the block
@@ -253,8 +255,8 @@ int GetDispResults(TQData& data) {
                 out = float(output);
             }
         } else {
-            double output = read.Column(t.m_blockColumns[0], "GetDispResults()-7", 0.0f);
-            if (t.m_secondSegmentWidth >= 1e-6) output += read.Column(t.m_blockColumns[1], "GetDispResults()-7", 0.0f);
+            double output = read.ColumnDouble(t.m_blockColumns[0], "GetDispResults()-7", 0.0);
+            if (t.m_secondSegmentWidth >= 1e-6) output += read.ColumnDouble(t.m_blockColumns[1], "GetDispResults()-7", 0.0);
             out = float(output);
         }
         if (!c.m_asEnabled) {
@@ -354,15 +356,15 @@ int GetDispResults(TQData& data) {
         r.m_operationCost = r.m_congestionRevenue = 0.0f;
         r.m_segmentFlows.assign(columns.size(), 0.0);
         for (std::size_t s = 0; s < columns.size(); ++s) {
-            const float flow = read.Column(columns[s], "GetDispResults()-9", 0.0f);
+            const double flow = read.ColumnDouble(columns[s], "GetDispResults()-9", 0.0);
             r.m_segmentFlows[s] = flow;
             r.m_shadowPrice = 0.0f;
             if (s < rows.size() && RowInUse(data, rows[s])) {
                 double d = 0;
                 if (read.Dual(RowName(data, rows[s]), "GetDispResults()-9.1", d)) r.m_shadowPrice = float(d);
             }
-            r.m_congestionRevenue += std::fabs(r.m_shadowPrice) * std::fabs(flow);
-            r.m_operationCost += std::fabs(line.m_cost * flow);
+            r.m_congestionRevenue = float(r.m_congestionRevenue + std::fabs(r.m_shadowPrice) * std::fabs(flow));
+            r.m_operationCost = float(r.m_operationCost + std::fabs(line.m_cost * flow));
         }
     }
     // 11. Phase shifters.
@@ -371,7 +373,7 @@ int GetDispResults(TQData& data) {
         FlowControlResult& r = dr.m_shifters[std::size_t(i)];
         const int column = dr.m_network.m_shifterColumn[std::size_t(i)];
         const int row = dr.m_network.m_shifterRow[std::size_t(i)];
-        r.m_shift = read.Column(column, "GetDispResults()-10", 0.0f);
+        r.m_shift = read.ColumnDouble(column, "GetDispResults()-10", 0.0);
         r.m_shadowPrice = 0.0f;
         if (RowInUse(data, row)) {
             double d = 0;
@@ -407,7 +409,7 @@ int GetDispResults(TQData& data) {
         for (std::size_t k = 0; k < data.MultiMarketTransactionV.size(); ++k) {
             MultiMarketTransaction& t = data.MultiMarketTransactionV[k];
             const bool inLP = t.m_active && k < columns.size() && ColumnInUse(data, columns[k]);
-            t.m_scheduled = inLP ? read.Column(columns[k], "GetDispResults()-12", 0.0f) : 0.0f;
+            t.m_flow = inLP ? read.Column(columns[k], "GetDispResults()-12", 0.0f) : 0.0f;
         }
     }
     return read.Result();

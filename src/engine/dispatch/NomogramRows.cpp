@@ -58,7 +58,7 @@ void ReserveTerms(RowContext& r, int firstColumn, const std::vector<ASOffer>* of
     const TQControl& c = r.data.TQControl;
     if (!c.m_asEnabled || firstColumn < 0) return;
     // Only when some zone requires a service of the term's direction.
-    if (!(upTerm ? r.data.m_hasUpASRequirement : r.data.m_hasDownASRequirement)) return;
+    if (!(upTerm ? r.data.m_asUpRequired : r.data.m_asDownRequired)) return;
     for (int s = 0; s < c.m_asTypeCount && s < 6; ++s) {
         const int type = c.m_asTypes[s];
         const bool wanted = upTerm ? (type == 2 || type == 3) : type == 0;

@@ -8,7 +8,7 @@
 
 struct ASZoneService {
     bool m_enforced = false;
-    float m_baseLoadPercent = 0.0f;
+    float m_baseLoadPercent = 1.0f;
     float m_scheduleValue = 0.0f;   // the schedule's own (not written by the hourly updates)
     float m_percent = 0.0f;
     float m_mwAdder = 0.0f;

@@ -20,7 +20,7 @@ struct MultiMarketTransaction {
     float m_contractPrice = 0.0f;
     float m_wheelingCharge = 0.0f;
     // Dispatch working values.
-    float m_scheduled = 0.0f;     // MW of the hour
+    float m_flow = 0.0f;          // per unit, solved flow of the hour
     int m_column = -1;
     bool m_active = false;        // in force this hour
 };

@@ -118,9 +118,9 @@ void ReadAreaRegionAS(DBReader& reader, TQData* data) {
                 continue;
             }
             if (asType == 1 || asType == 2)
-                data->m_hasDownASRequirement = true;
+                data->m_asDownRequired = true;
             else
-                data->m_hasUpASRequirement = true;
+                data->m_asUpRequired = true;
             ASAreaSettings& s = *settings;
             const int j = asType - 1;
             auto single = [&](const char* c) { return static_cast<float>(rs.GetNumber(c)); };

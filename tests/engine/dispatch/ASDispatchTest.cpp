@@ -50,7 +50,7 @@ std::unique_ptr<TQData> ASCase(const std::vector<UnitSpec>& units, float loadMW,
     data.m_asZones.assign(regionOf.size() + std::size_t(regions) + 1, std::vector<ASZoneService>(n));
     data.m_asZonesPeak = data.m_asZonesOffPeak = data.m_asZones;
     data.m_asResources.assign(units.size(), ASResource{std::vector<ASOffer>(n)});
-    data.m_hasDownASRequirement = data.m_hasUpASRequirement = true;
+    data.m_asDownRequired = data.m_asUpRequired = true;
     return d;
 }
 

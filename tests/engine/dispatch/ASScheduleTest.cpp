@@ -34,7 +34,7 @@ std::unique_ptr<TQData> ScheduleCase(const std::string& selection, const TempFol
     data.LoadAreaV[0].m_loadAreaName = "North";
     data.RegionV.resize(1);
     data.CombinedAreaRegionV.resize(1);
-    data.m_hasDownASRequirement = data.m_hasUpASRequirement = true;
+    data.m_asDownRequired = data.m_asUpRequired = true;
     return d;
 }
 
@@ -56,8 +56,8 @@ TEST(ASScheduleTest, SetUpBySelection) {
     ASSERT_EQ(s.m_codes.size(), 1u);
     EXPECT_EQ(s.m_codes[0], "SR");
     EXPECT_EQ(s.m_penalties[0], 1003.0f);
-    EXPECT_FALSE(data.m_hasDownASRequirement);
-    EXPECT_TRUE(data.m_hasUpASRequirement);
+    EXPECT_FALSE(data.m_asDownRequired);
+    EXPECT_TRUE(data.m_asUpRequired);
     // Stage copies share the file; destroyed in any order, it is closed once,
     // by its owner.
     {
@@ -77,8 +77,8 @@ TEST(ASScheduleTest, SetUpBySelection) {
     auto down = ScheduleCase("110000", folder);
     down->LoadAreaV[0].m_asEnforce[1] = true;
     ASSERT_EQ(down->TQASSchedule.Initialize(*down), 0);
-    EXPECT_TRUE(down->m_hasDownASRequirement);
-    EXPECT_FALSE(down->m_hasUpASRequirement);
+    EXPECT_TRUE(down->m_asDownRequired);
+    EXPECT_FALSE(down->m_asUpRequired);
     EXPECT_EQ(down->TQASSchedule.m_codes, (std::vector<std::string>{"RDR", "FDR"}));
 }
 

@@ -140,7 +140,7 @@ TEST(DeviceRowsTest, RegionBalancesWithATransactionAndStorage) {
     EXPECT_NEAR(RowDual(*d, "EBR0"), 20.001, 1e-6);
     EXPECT_NEAR(RowDual(*d, "EBR1"), 40.001, 1e-6);
     EXPECT_NEAR(RowDual(*d, "TRP0"), -19.0, 1e-6);
-    EXPECT_NEAR(d->MultiMarketTransactionV[0].m_scheduled, 0.5, 1e-6);
+    EXPECT_NEAR(d->MultiMarketTransactionV[0].m_flow, 0.5, 1e-6);
 
     // The storage unit may now give 30 MW: the transaction carries the rest.
     d->m_hour = 2;
@@ -487,6 +487,38 @@ TEST(DeviceRowsTest, PhaseShifterAndDCLineRows) {
         ASSERT_TRUE(Find(ps, "PSRA0", "PS1"));
         EXPECT_EQ(Find(ps, "PSRA0", "PS1")->value, -double(-0.7f) * double(0.03f) / double(1e-6f));
     }
+}
+
+// The solved flows of the flow-control devices are kept as the solver gives
+// them; the float results are summed from them.
+TEST(DeviceRowsTest, FlowControlResultsKeepTheSolvedFlows) {
+    auto d = FlowControlCase(1, 0.03f, 0.07f);
+    TQData& data = *d;
+    data.InternalDCLineV[0].m_cost = 3.0f;
+    ASSERT_EQ(HOLAXA(data), 0);
+    data.m_dispatchMode = true;
+    ASSERT_EQ(CallXARCCI(data), 0);
+    ASSERT_EQ(SetColumnBounds(data), 0);
+    ASSERT_EQ(SetColumnCosts(data), 0);
+    ASSERT_EQ(AddSystemEnergyBalance(data), 0);
+    ASSERT_EQ(AddPhaseShifterRows(data), 0);
+    ASSERT_EQ(AddDCLineRows(data), 0);
+    // A flow of a third of the base through the line's one segment.
+    AddXAItem(data, "MIN", "DC0_0", -1.0);
+    AddXAItem(data, "MAX", "DC0_0", 1.0);
+    AddXAItem(data, "FIX", "DC0P0", 1.0 / 3.0);
+    AddXAItem(data, "FIX", "DC0M0", 0.0);
+    ASSERT_EQ(Finalize(data), 0);
+    ASSERT_EQ(SolveDispatch(data), 0);
+    ASSERT_EQ(GetDispResults(data), 0);
+    const FlowControlResult& dc = data.m_dispatchRecords.m_dcLines[0];
+    ASSERT_EQ(dc.m_segmentFlows.size(), 1u);
+    const double flow = Activity(data, "DC0_0");
+    ASSERT_NE(flow, double(float(flow)));
+    EXPECT_EQ(dc.m_segmentFlows[0], flow);
+    EXPECT_EQ(dc.m_operationCost, float(std::fabs(3.0 * flow)));
+    const FlowControlResult& ps = data.m_dispatchRecords.m_shifters[0];
+    EXPECT_EQ(ps.m_shift, Activity(data, "PS0"));
 }
 
 // With the loss model, a unit spread over several buses enters the balance at
@@ -841,9 +873,7 @@ TEST(DeviceRowsTest, NomogramExplicitTerms) {
     ASSERT_EQ(Finalize(data), 0);
     ASSERT_EQ(SolveDispatch(data), 0);
     ASSERT_EQ(GetDispResults(data), 0);
-    const double flow = Activity(data, "NM0") + Activity(data, "N0P") + double(n.m_fixedTerm) + 0.25;
-    EXPECT_NEAR(n.m_flow, flow, 1e-6);
-    EXPECT_GT(std::fabs(flow - (Activity(data, "NM0") + Activity(data, "N0P") + 0.25)), 0.8);
+    EXPECT_NEAR(n.m_flow, Activity(data, "NM0") + Activity(data, "N0P") + 0.85 + 0.25, 1e-6);
 }
 
 // A (20 MW minimum, 80 MW at 20) and B (10 MW, 50 MW at 80) on; Q off
@@ -1085,7 +1115,7 @@ TEST(DeviceRowsTest, WarmHoursMatchColdBuildsWithoutRebuild) {
         ApplyHour(*cold, 5 + k, hours[k]);
         ASSERT_EQ(HOLAXA(*cold), 0);
         ASSERT_EQ(RunDevicePass(*cold, true), 0);
-        EXPECT_NEAR(warm->MultiMarketTransactionV[0].m_scheduled, cold->MultiMarketTransactionV[0].m_scheduled, 1e-7);
+        EXPECT_NEAR(warm->MultiMarketTransactionV[0].m_flow, cold->MultiMarketTransactionV[0].m_flow, 1e-7);
         for (const char* name : {"OBJ", "G1", "G11", "ES0"}) {
             const double a = Activity(*warm, name), b = Activity(*cold, name);
             EXPECT_NEAR(a, b, 1e-9 * std::max(1.0, std::fabs(b))) << name;
@@ -1254,8 +1284,8 @@ TEST(DeviceRowsTest, NomogramThermalAndReserveTerms) {
         data.TQControl.m_asTypes[2] = 3;  // spin
         data.m_asResources.assign(2, ASResource{std::vector<ASOffer>(3)});
         data.m_asResources[0].m_offers[0].m_available = c.offered;
-        data.m_hasDownASRequirement = c.required;
-        data.m_hasUpASRequirement = c.required;
+        data.m_asDownRequired = c.required;
+        data.m_asUpRequired = c.required;
         data.m_nomogramCount = 1;
         data.NomogramV.resize(1);
         Nomogram& n = data.NomogramV[0];

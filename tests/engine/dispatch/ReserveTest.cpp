@@ -417,6 +417,38 @@ TEST(ReserveTest, ReserveRowEdgeCases) {
     EXPECT_TRUE(data.m_dispatchRecords.m_loadAreas[1].m_inReserveModel);
 }
 
+// The system's unserved reserve is a float sum rounded at every zone added,
+// areas first, then combined zones, then regions: 2^24 + 1 + 1 per unit
+// stays 2^24 in float steps (a sum kept in double would give 2^24 + 2).
+TEST(ReserveTest, SystemUnservedReserveIsAFloatSumInZoneOrder) {
+    auto d = SpinCase(16777216.0f * 100.0f);
+    TQData& data = *d;
+    data.m_dispatchRecords.m_thermal[0].m_rampSpinCapability = data.m_dispatchRecords.m_thermal[1].m_rampSpinCapability = 0;
+    data.RegionV[0].m_enforceReserve = true;
+    data.RegionV[0].m_spinPortion = 1.0f;
+    data.RegionV[0].m_spinObligation = 100.0f;
+    data.m_combinedAreaRegionCount = 1;
+    data.CombinedAreaRegionV.resize(1);
+    CombinedAreaRegion& c = data.CombinedAreaRegionV[0];
+    c.m_enforceReserve = true;
+    c.m_memberRegionPositions = {0};
+    c.m_memberRegionCount = 1;
+    c.m_spinPortion = 1.0f;
+    c.m_spinObligation = 100.0f;
+    SizeDispatchRecords(data);
+    ASSERT_EQ(HOLAXA(data), 0);
+    ReserveHooks hooks;
+    data.m_dispatchMode = true;
+    SetTransmissionLimits(data);
+    ASSERT_EQ(RunEconomicDispatch(data, hooks), 0);
+    // No unit gives reserve: every zone lacks its whole requirement.
+    EXPECT_EQ(data.LoadAreaV[0].m_unservedSpin, 16777216.0f);
+    EXPECT_EQ(data.CombinedAreaRegionV[0].m_unservedSpin, 1.0f);
+    EXPECT_EQ(data.RegionV[0].m_unservedSpin, 1.0f);
+    EXPECT_EQ(data.m_dispatchRecords.m_systemUnservedSpin, 16777216.0f);
+    EXPECT_EQ(data.m_dispatchRecords.m_systemUnservedNonSpin, 16777216.0f);
+}
+
 // Pumped storage (GCap 100 MW) in an enforcing area, pumping 60 MW then
 // generating 40 MW: its reserve row "PSRR_0" caps spin and non-spin at 1.6,
 // then 0.6 per unit.

@@ -178,7 +178,7 @@ TEST(HourlyOutput, MultiMarketTransactionRows) {
         Select(d, false);
         d.TQControl.m_multipleControlAreas = 1;
         MultiMarketTransaction t;
-        t.m_scheduled = 0.5f;
+        t.m_flow = 0.5f;
         t.m_amountMin = 0.0f;
         t.m_amountMax = 100.0f;
         t.m_contractPrice = 25.0f;

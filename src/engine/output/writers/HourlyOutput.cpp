@@ -251,7 +251,7 @@ void HourWriters::WriteTransMultiMarketHour() {
         const MultiMarketTransaction& t = d.MultiMarketTransactionV[i];
         std::fprintf(f, "\"%02d/%02d/%04d\",\"%02d\",", d.m_month, d.m_day, d.m_year, d.m_hour - 1);
         std::fprintf(f, "\"%4d\",\"%10.2f\",\"%10.2f\",\"%10.2f\",\"%10.2f\",\"%10.2f\",\"%s\"\r\n",
-                     static_cast<int>(i + 1), static_cast<double>(t.m_scheduled * MVA()),
+                     static_cast<int>(i + 1), static_cast<double>(t.m_flow * MVA()),
                      static_cast<double>(t.m_amountMin), static_cast<double>(t.m_amountMax),
                      static_cast<double>(t.m_contractPrice), static_cast<double>(t.m_wheelingCharge),
                      t.m_active ? "ACTIVE" : "NOT CONSIDERED DUE TO ISLANDS");

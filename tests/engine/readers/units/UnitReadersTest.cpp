@@ -477,8 +477,8 @@ TEST(AncillaryServices, DefaultOffersBidsAndRequirementFlags) {
     EXPECT_FLOAT_EQ(d.m_asResourcesOffPeak[0].m_offers[1].m_price, 3.0f);
     EXPECT_FLOAT_EQ(d.m_asResourcesPeak[0].m_offers[1].m_amount, 80.0f);  // peak table keeps the default
     EXPECT_FLOAT_EQ(d.m_asResources[0].m_offers[0].m_amount, 80.0f);
-    EXPECT_TRUE(d.m_hasDownASRequirement);
-    EXPECT_FALSE(d.m_hasUpASRequirement);
+    EXPECT_TRUE(d.m_asDownRequired);
+    EXPECT_FALSE(d.m_asUpRequired);
     EXPECT_NE(f.LogText().find("AreaRegionAS row 1: ASType 9"), std::string::npos);
     // A row of no load area is skipped without a line and sets no flag, also
     // when its ASType is no service.
