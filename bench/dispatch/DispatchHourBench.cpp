@@ -349,7 +349,7 @@ int AddAncillaryServices(TQData& data, const std::vector<float>& baseLoad) {
         c.m_asPenalties[p] = 1000.0f;
     }
     c.m_asEnabled = true;
-    data.m_hasUpASRequirement = true;
+    data.m_asUpRequired = true;
     const std::size_t zones = data.LoadAreaV.size() + data.RegionV.size() + 1 + data.CombinedAreaRegionV.size();
     data.m_asZones.assign(zones, std::vector<ASZoneService>(3));
     data.m_asZonesPeak = data.m_asZonesOffPeak = data.m_asZones;
