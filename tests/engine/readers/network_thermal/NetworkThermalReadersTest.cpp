@@ -259,6 +259,34 @@ TEST_F(ReaderCase, ThermalUnitsAndClasses) {
     EXPECT_NE(m_console.str().find("Data extraction on thermal unit successful."), std::string::npos);
 }
 
+// Minimum times of 0 or less count as one hour; the classes compare the
+// times with the look-ahead limits and parameters 91 and 92; the largest
+// times are cut to whole hours.
+TEST_F(ReaderCase, ThermalTimeClassesAndLargestTimes) {
+    m_case.Db().Execute("UPDATE Generator SET MinimumUpTime = 0, MinimumDownTime = -3 WHERE GeneratorKey = 10");
+    m_case.Db().Execute("UPDATE Generator SET MinimumUpTime = 12.6, MinimumDownTime = 7.9 WHERE GeneratorKey = 11");
+    TQControl& control = m_data->TQControl;
+    control.m_lookAheadBaseLoadMUT = 8;
+    control.m_lookAheadBaseLoadMDT = 8;
+    control.m_lookAheadPeakerMUT = 4;
+    control.m_lookAheadPeakerMDT = 4;
+    control.m_peakerMaxMUT = 4;
+    control.m_intermediateMaxMUT = 12;
+    control.m_maxMinimumUpTime = 0;
+    control.m_maxMinimumDownTime = 0;
+    ASSERT_EQ(LoadThermal(), 0);
+    const ThermalUnit& g10 = m_data->TGenV[0];
+    const ThermalUnit& g11 = m_data->TGenV[1];
+    EXPECT_EQ(g10.MinimumUpTime, 1.0f);
+    EXPECT_EQ(g10.MinimumDownTime, 1.0f);
+    EXPECT_EQ(g10.CommitmentClass, 3);
+    EXPECT_EQ(g10.LoadClass, 3);
+    EXPECT_EQ(g11.CommitmentClass, 2);  // up time 12.6 but down time 7.9 below 8
+    EXPECT_EQ(g11.LoadClass, 1);        // 12.6 above 12
+    EXPECT_EQ(control.m_maxMinimumUpTime, 12);
+    EXPECT_EQ(control.m_maxMinimumDownTime, 7);
+}
+
 TEST_F(ReaderCase, ThermalLoadErrors) {
     struct Case { const char* sql; const char* error; };
     const Case cases[] = {

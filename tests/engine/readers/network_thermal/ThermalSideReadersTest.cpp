@@ -167,6 +167,17 @@ TEST_F(ThermalSide, SideTablesOfTheUnits) {
     EXPECT_TRUE(g11.m_capacityDeration.m_points.empty());
 }
 
+// A forced outage rate below 1e-6 gives no outage model, whatever the
+// outage duration: no state, no error.
+TEST_F(ThermalSide, TinyForcedOutageRateGivesNoOutageModel) {
+    d.TQControl.m_monteCarlo = true;
+    m_case.Exec("UPDATE Generator SET [FOR] = 0.0000005, OutageDuration = 0 WHERE GeneratorKey = 10");
+    ASSERT_EQ(LoadThermal(m_case), 0);
+    EXPECT_TRUE(d.TGenV[0].OutageStateCapacity.empty());
+    EXPECT_TRUE(d.TGenV[0].m_stateHoldTime.empty());
+    EXPECT_TRUE(d.TGenV[0].m_transitionProbability.empty());
+}
+
 // Fuel periods come in ascending FuelID order; without parameter 79 a filled
 // ThermalInitCommitStatus table leaves every unit at 200 and 999 hours.
 TEST_F(ThermalSide, FuelPeriodsInFuelOrderAndInitialStateOnlyOnRequest) {
