@@ -396,6 +396,31 @@ TEST_F(ConstraintReaders, Transactions) {
     EXPECT_NE(log.find("Data extraction on Internal Transactions successful."), std::string::npos);
 }
 
+// Two groups with one ID: members and buses go to the first, transactions
+// refer to the last.
+TEST_F(ConstraintReaders, RepeatedGroupIDs) {
+    f.AddLoadedThermal(10, "T10", 101);
+    f.Exec("INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorType, ServiceStatus) VALUES "
+           "(10, 'T10', 101, 1, -1)");
+    f.Exec("INSERT INTO TransInternalP2P_GenGroup_Def (GenGroupID, GenGroupName) VALUES (1, 'GA'), (1, 'GB')");
+    f.Exec("INSERT INTO TransInternalP2P_GenGroup (GenGroupID, GeneratorKey) VALUES (1, 10)");
+    f.Exec("INSERT INTO TransInternalP2P_LoadGroup_Def (LoadGroupID, LoadGroupName) VALUES (2, 'LA'), (2, 'LB')");
+    f.Exec("INSERT INTO TransInternalP2P_LoadGroup (LoadGroupID, BusID, LoadID) VALUES (2, 201, '1')");
+    f.Exec("INSERT INTO TransInternalP2P (TransID, TransName, TransType, GenGroupID, LoadGroupID, BeginDate, "
+           "BeginHour, EndDate, EndHour, AmountMin, AmountMax, ContractPrice) VALUES "
+           "(1, 'I1', 1, 1, 2, '2015-01-01 00:00:00', 1, '2015-02-01 00:00:00', 24, 0, 10, 20)");
+    ASSERT_EQ(f.Reader().GetTransInternalP2P(&d), 0);
+    ASSERT_EQ(d.TransGenGroupV.size(), 2u);
+    EXPECT_EQ(d.TransGenGroupV[0].m_memberCount, 1);
+    EXPECT_EQ(d.TransGenGroupV[1].m_memberCount, 0);
+    ASSERT_EQ(d.TransLoadGroupV.size(), 2u);
+    EXPECT_EQ(d.TransLoadGroupV[0].m_busCount, 1);
+    EXPECT_EQ(d.TransLoadGroupV[1].m_busCount, 0);
+    ASSERT_EQ(d.InternalTransactionV.size(), 1u);
+    EXPECT_EQ(d.InternalTransactionV[0].m_genGroup, 1);
+    EXPECT_EQ(d.InternalTransactionV[0].m_loadGroup, 1);
+}
+
 TEST_F(ConstraintReaders, PostContingencyEvents) {
     f.Exec("INSERT INTO PostContingency (ID, Name, Description, Frequency, Duration, Active, MonTerrID) VALUES "
            "(1, 'E1', 'd', 0.5, 2, -1, 1), (2, 'E2', 'd', 0, 0, -1, 0), (3, 'E3', 'd', 0, 0, 0, 1)");
