@@ -38,7 +38,8 @@ int ReadDistributedReference(DBReader& reader, TQData* data) {
 
     float sum = 0.0f;
     for (float weight : data->m_distRefWeight) sum += weight;
-    if (sum <= 0.001f) {
+    // The single-precision sum meets the limit as a double.
+    if (static_cast<double>(sum) <= 0.001) {
         LogInfo("The sum of the weighting factors for distributed reference buses is zero.");
         return 1;
     }

@@ -91,6 +91,44 @@ TEST_F(ReaderCase, DistributedReferenceWeightsAreNormalised) {
     EXPECT_NE(LogText().find("Distributed reference bus 99 can't be found in bus table!"), std::string::npos);
 }
 
+TEST_F(ReaderCase, DistributedReferenceWeightSumLimits) {
+    // Weights of buses 1 and 2 (a negative weight leaves the bus out);
+    // result, then the stored weights when the load succeeds.
+    struct Case { double w1, w2; int result; float s1, s2; };
+    const Case cases[] = {
+        {0.3, 0.7005, 0, 0.3f, 0.7005f},                                  // within 0.001 of 1: as read
+        {0.3, 0.7015, 0, 0.3f / (0.3f + 0.7015f), 0.7015f / (0.3f + 0.7015f)},
+        {static_cast<double>(0.001f), -1, 0, 1.0f, 0},                     // the single 0.001 lies above 0.001
+        {0.0009, -1, 1, 0, 0},
+        {0, 0, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CaseBuilder other;
+        other.BuildMinimalCase(2020);
+        other.Db().Execute("INSERT INTO DistributedReference (BusID, Weight) VALUES (1, ?)", {Value(c.w1)});
+        if (c.w2 >= 0) other.Db().Execute("INSERT INTO DistributedReference (BusID, Weight) VALUES (2, ?)", {Value(c.w2)});
+        other.Close();
+        TQData data;
+        data.TQControl.m_databasePath = other.DatabasePath();
+        data.TQControl.m_distributedReference = true;
+        DBReader reader;
+        ASSERT_EQ(reader.OpenDatabase(&data), 0);
+        const std::size_t before = m_console.str().size();
+        EXPECT_EQ(reader.GetBusData(&data), c.result) << c.w1 << " " << c.w2;
+        const bool zeroLine = m_console.str().find("The sum of the weighting factors for distributed reference buses "
+                                                   "is zero.", before) != std::string::npos;
+        EXPECT_EQ(zeroLine, c.result == 1) << c.w1 << " " << c.w2;
+        if (c.result == 0) {
+            ASSERT_EQ(data.m_distRefBusCount, c.w2 >= 0 ? 2 : 1);
+            EXPECT_EQ(data.m_distRefWeight[0], c.s1) << c.w1 << " " << c.w2;
+            if (c.w2 >= 0) {
+                EXPECT_EQ(data.m_distRefWeight[1], c.s2) << c.w1 << " " << c.w2;
+            }
+        }
+        reader.CloseDatabase();
+    }
+}
+
 TEST_F(ReaderCase, BranchReactanceShiftersAndDCLines) {
     m_case.AddBus(3, 1);
     m_case.AddBranch(2, 1, 3, 0.0);
