@@ -36,7 +36,7 @@ bool SectionYear(const std::string& line, int& year) {
 }  // namespace
 
 bool ParseLoadLineValues(std::string_view line, float values[kValuesPerLoadLine]) {
-    if (line.size() <= kHeadWidth) return false;
+    if (line.size() < kHeadWidth) return false;
     const std::string_view data = line.substr(kHeadWidth);
     const bool narrow = data.size() <= kNarrowDataPart;
     const size_t width = narrow ? 5 : 12;

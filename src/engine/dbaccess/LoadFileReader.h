@@ -23,8 +23,9 @@ constexpr int kHoursInLeapYear = 8784;
 constexpr int kValuesPerLoadLine = 12;
 
 // Reads the twelve values of a day line into `values`. A field that holds no
-// number yields 0; a field past the end of the line yields 0. False (values
-// untouched) when the line is shorter than 21 characters and so has no values.
+// number yields 0; a field past the end of the line yields 0, so a line of
+// just its 20 head characters reads as twelve zeros. False (values untouched)
+// when the line is shorter than 20 characters.
 bool ParseLoadLineValues(std::string_view line, float values[kValuesPerLoadLine]);
 // The month in columns 1-2 of a day line (as atoi reads it; 0 when no number).
 int LoadLineMonth(std::string_view line);

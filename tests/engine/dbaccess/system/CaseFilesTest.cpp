@@ -88,12 +88,20 @@ TEST(LoadLine, FieldWidthFollowsTheLengthOfTheDataPart) {
     ASSERT_TRUE(ParseLoadLineValues(wide, values));
     EXPECT_FLOAT_EQ(values[0], 0.25f);
     EXPECT_FLOAT_EQ(values[11], 11.25f);
-    // A blank field yields 0; a line without a data part has no values.
+    // A blank field yields 0; a line of only its 20 head characters reads as
+    // twelve blank fields; a shorter line has no values.
     std::string blanks = LineHead(1) + std::string(5, ' ') + "   -7";
     ASSERT_TRUE(ParseLoadLineValues(blanks, values));
     EXPECT_EQ(values[0], 0.0f);
     EXPECT_EQ(values[1], -7.0f);
     EXPECT_EQ(values[2], 0.0f);
+    for (float& v : values) v = 5.0f;
+    ASSERT_EQ(LineHead(3).size(), 20u);
+    ASSERT_TRUE(ParseLoadLineValues(LineHead(3), values));
+    for (float v : values) EXPECT_EQ(v, 0.0f);
+    for (float& v : values) v = 5.0f;
+    EXPECT_FALSE(ParseLoadLineValues(LineHead(3).substr(0, 19), values));
+    EXPECT_EQ(values[0], 5.0f);
     EXPECT_FALSE(ParseLoadLineValues("0101", values));
 }
 

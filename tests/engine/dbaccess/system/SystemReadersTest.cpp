@@ -621,4 +621,19 @@ TEST(LossInterface, BorderBranchesOfMonitoredAreasAndRegions) {
     EXPECT_EQ(d.BranchV[2].m_recorded, 0);
 }
 
+TEST(LossInterface, TheFirstRowOfARepeatedNameCountsAndQuotesNeedNoEscape) {
+    AreaCase c;
+    c.Db().Execute("INSERT INTO LossInterface (LossInterfaceID, LossInterfaceName, Monitored) VALUES "
+                   "(5, 'A10_Area', 0), (9, 'a10_AREA', -1), (11, 'O''Neil_Region', -1)");
+    ASSERT_EQ(c.Load(), 0);
+    TQData& d = c.D();
+    d.RegionV[0].m_regionName = "O'Neil";
+    ASSERT_EQ(c.m_reader.GetLossInterface(&d), 0);
+    EXPECT_EQ(d.LoadAreaV[0].m_lossInterface.m_lossInterfaceID, 5);
+    EXPECT_FALSE(d.LoadAreaV[0].m_lossInterface.m_monitored);
+    EXPECT_EQ(d.RegionV[0].m_lossInterface.m_lossInterfaceID, 11);
+    EXPECT_TRUE(d.RegionV[0].m_lossInterface.m_monitored);
+    EXPECT_EQ(d.RegionV[0].m_lossInterface.m_name, "O'Neil");
+}
+
 }  // namespace
