@@ -259,10 +259,12 @@ void ReadEmissionAllowances(DBReader& reader, TQData* data) {
                                          std::vector<EmissionRequirement>(1));
 
     RstEmAllowance rs(reader.Database());
-    // Constant text with numbers of the parameters only.
+    // Constant text with numbers of the parameters only. The window runs from
+    // the first day of the start year to midnight opening the last day of the
+    // end year; a start later on that day is outside it.
     rs.m_strFilter = "EmGroupType = " + std::to_string(data->TQControl.m_emissionGroupMode) + " AND StartDate >= '" +
-                     std::to_string(startYear) + "-01-01 00:00:00' AND StartDate <= '" + std::to_string(endYear) +
-                     "-12-31 23:59:59'";
+                     std::to_string(startYear) + "-01-01' AND StartDate <= '" + std::to_string(endYear) +
+                     "-12-31 00:00:00'";
     rs.Open();
     if (rs.IsEOF()) {
         rs.Close();

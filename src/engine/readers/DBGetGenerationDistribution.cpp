@@ -167,7 +167,10 @@ int DBReader::GetGenerationReserveDistribution(TQData* data) {
                 LogQuiet(line.str());
             };
             float sum = 0.0f;
-            std::vector<ReserveDistributionEntry> counted;
+            // The entries of the list's type, the completing one to come first;
+            // an entry of the other IfExempt flag stays although it does not
+            // count in the sum.
+            std::vector<ReserveDistributionEntry> kept;
             for (const ReserveDistributionEntry& e : list) {
                 if (e.Type != listType) {
                     LogError("Generator " + unit.GeneratorName + "'s reserve capacity distribution type is wrong. Table "
@@ -175,6 +178,7 @@ int DBReader::GetGenerationReserveDistribution(TQData* data) {
                              "' has '" + e.Type + "' where its first row has '" + listType + "'.");
                     continue;
                 }
+                kept.push_back(e);
                 if (e.IfExempt != flag) {
                     LogError("Generator " + unit.GeneratorName + "'s reserve capacity distribution IfExempt is wrong. "
                              "Table GenerationReserveDistribution, column IfExempt: the rows of GeneratorName '" +
@@ -183,7 +187,6 @@ int DBReader::GetGenerationReserveDistribution(TQData* data) {
                 }
                 logEntry(entryName(e), e.Percentage);
                 sum += e.Percentage;
-                counted.push_back(e);
             }
             if (sum < 0.0f || sum > 1.0f) {
                 LogError("Generator " + unit.GeneratorName + "'s reserve capacity distribution percentage is wrong. "
@@ -209,9 +212,10 @@ int DBReader::GetGenerationReserveDistribution(TQData* data) {
             own.IfExempt = flag;
             own.Name = entryName(own);
             logEntry(own.Name, own.Percentage);
-            // Entries left out of the sum are not expanded either.
-            counted.insert(counted.begin(), own);
-            list = std::move(counted);
+            // An entry of the other type has no region or load area of the
+            // list's kind and is dropped.
+            kept.insert(kept.begin(), own);
+            list = std::move(kept);
             if (unit.ExpandReserveDistribution(data->RegionV) && flag) {
                 data->m_exemptUnitIndexes.push_back(i);
                 data->m_exemptUnitTypes.push_back(kind);

@@ -325,9 +325,11 @@ TEST(Distributions, ReserveListIsCompletedByTheOwnRegion) {
     AddThermalUnit(f.Data(), 1, "T1", 0);   // bus 1: load area A1 of region R1
     AddThermalUnit(f.Data(), 2, "T2", 0);
     AddThermalUnit(f.Data(), 3, "T3", 0);
+    AddThermalUnit(f.Data(), 4, "T4", 0);
     f.Exec("INSERT INTO GenerationReserveDistribution (GeneratorName, Type, Name, Percentage, IfExempt) VALUES "
            "('T1', 'REGION', 'R2', 0.3, 0), ('T2', 'REGION', 'R2', 0.7, 0), ('T2', 'REGION', 'R1', 0.5, 0), "
-           "('T3', 'REGION', 'R2', 0.2, -1), ('T3', 'AREA', 'A2', 0.1, -1)");
+           "('T3', 'REGION', 'R2', 0.2, -1), ('T3', 'AREA', 'A2', 0.1, -1), "
+           "('T4', 'REGION', 'R2', 0.2, 0), ('T4', 'REGION', 'R1', 0.3, -1)");
     ASSERT_EQ(f.Reader().GetGenerationReserveDistribution(&f.Data()), 0);
     const Generator& t1 = f.Data().TGenV[0];
     ASSERT_EQ(t1.ReserveDistribution.size(), 2u);
@@ -362,6 +364,25 @@ TEST(Distributions, ReserveListIsCompletedByTheOwnRegion) {
     EXPECT_EQ(f.Data().m_numExemptUnits, 1);
     EXPECT_EQ(f.Data().m_exemptUnitTypes, (std::vector<int>{1}));
     EXPECT_EQ(f.Data().m_exemptUnitIndexes, (std::vector<int>{2}));
+
+    // An entry of the other IfExempt flag is left out of the sum but stays in
+    // the list, after the completing entry, and is expanded with the others.
+    const Generator& t4 = f.Data().TGenV[3];
+    EXPECT_NE(log.find("Error: Generator T4's reserve capacity distribution IfExempt is wrong."), std::string::npos);
+    ASSERT_EQ(t4.ReserveDistribution.size(), 3u);
+    const char* names[3] = {"R1", "R2", "R1"};
+    const float shares[3] = {0.8f, 0.2f, 0.3f};
+    const bool exempt[3] = {false, false, true};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(t4.ReserveDistribution[k].Name, names[k]) << k;
+        EXPECT_FLOAT_EQ(t4.ReserveDistribution[k].Percentage, shares[k]) << k;
+        EXPECT_EQ(t4.ReserveDistribution[k].IfExempt, exempt[k]) << k;
+    }
+    float expanded = 0.0f;
+    for (float share : t4.ReserveAreaShares) expanded += share;
+    EXPECT_NEAR(expanded, 1.3f, 1e-6f);
+    EXPECT_NE(log.find("Generator T4 REGION Reserve Distribution for R1 Percentage 0.8 Exempt Flag 0\n"),
+              std::string::npos);
 }
 
 TEST(Emissions, AreaGroupsAndMonitoredTypes) {
@@ -432,6 +453,38 @@ TEST(Emissions, UnitEmissionRatesInYearOrder) {
     f.Exec("DELETE FROM EmissionRate");
     ASSERT_EQ(f.Reader().GetEmission(&d), 0);
     EXPECT_TRUE(d.m_unitEmissionRates.empty());
+}
+
+// The allowance rows read are those starting from the first day of the first
+// study year up to midnight opening the last day of the last one.
+TEST(Emissions, AllowanceWindowEndsAtMidnightOfTheLastDay) {
+    CaseBuilder f{CaseLayout::Units};
+    TQData& d = f.Data();
+    AddThermalUnit(d, 1, "T1", 0);
+    d.TQControl.m_startDate = CalendarDate(2015, 1, 1);
+    d.TQControl.m_endDate = CalendarDate(2016, 12, 31);
+    d.TQControl.m_modelEmission = 2;
+    d.TQControl.m_emissionGroupMode = 2;
+    struct Row { const char* start; float creditCost; bool read; int year; } rows[] = {
+        {"2014-12-31 23:00:00", 1, false, 0},
+        {"2015-01-01 00:00:00", 2, true, 0},
+        {"2015-07-01 12:00:00", 3, true, 0},
+        {"2016-12-31 00:00:00", 4, true, 1},
+        {"2016-12-31 06:00:00", 5, false, 1},
+        {"2017-01-01 00:00:00", 6, false, 1},
+    };
+    for (const Row& r : rows)
+        f.Exec(std::string("INSERT INTO EmissionAllowance (EmGroupID, EmGroupType, EmType, Enforced, [Allowance(Ton)], "
+                           "StartDate, EndDate, CreditCost) VALUES (0, 2, 2, -1, 100, '") + r.start +
+               "', '2017-01-01 00:00:00', " + std::to_string(r.creditCost) + ")");
+    ASSERT_EQ(f.Reader().GetEmission(&d), 0);
+    ASSERT_EQ(d.m_numEmGroup, 3);
+    ASSERT_EQ(d.m_EMRequirementsAllYear.size(), 6u);
+    std::vector<float> expected[2];
+    for (const Row& r : rows)
+        if (r.read) expected[r.year].push_back(r.creditCost);
+    for (int y = 0; y < 2; ++y)  // CO2 is the third monitored type
+        EXPECT_EQ(d.m_EMRequirementsAllYear[2 + 3 * y][0].v_m_emCreditCost, expected[y]) << 2015 + y;
 }
 
 TEST(Emissions, UserGroupsNormaliseSharesPerType) {
