@@ -100,7 +100,7 @@ int DBReader::GetPSSELoad(TQData* data) {
                 entry.m_busPosition = busPosition;
                 entry.m_loadAreaPosition = areaPosition;
                 entry.m_p = load.m_totalP;
-                entry.m_nilaFraction = load.m_percentNILA * 0.01f;
+                entry.m_nilaFraction = static_cast<float>(load.m_percentNILA * 0.01);
                 entry.m_nilaAdder = load.m_mwAdderNILA / control.m_baseMVA;
                 bus.m_busLoad = static_cast<int>(data->BusLoadV.size());
                 data->BusLoadV.push_back(entry);

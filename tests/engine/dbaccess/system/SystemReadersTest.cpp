@@ -446,7 +446,7 @@ TEST(PSSELoad, LoadsSummedPerBusExternalLoadsAndDistributionFactors) {
         double pl, ip, nila;
     };
     const Load loads[] = {{10, "1", true, 50, 0, 10}, {10, "2", true, 30, 5, 0}, {10, "3", false, 99, 0, 0},
-                          {12, "1", true, 20, 0, 0},  {14, "1", true, -5, 0, 0}, {20, "1", true, 7, 0, 0}};
+                          {12, "1", true, 20, 0, 2.3}, {14, "1", true, -5, 0, 0}, {20, "1", true, 7, 0, 0}};
     for (const Load& l : loads)
         w.Execute("INSERT INTO PSSELoad (BusID, LoadID, Status, PL, IP, YP, PercentNILA, MWAdderNILA) "
                   "VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6, 0)",
@@ -481,6 +481,8 @@ TEST(PSSELoad, LoadsSummedPerBusExternalLoadsAndDistributionFactors) {
     ASSERT_EQ(d.m_busLoadCount, 3);
     EXPECT_FLOAT_EQ(d.BusLoadV[0].m_p, 85.0f);
     EXPECT_FLOAT_EQ(d.BusLoadV[0].m_nilaFraction, 0.1f);
+    // The percentage times 0.01 rounds once, to the float nearest 0.023.
+    EXPECT_EQ(d.BusLoadV[1].m_nilaFraction, 0.023f);
     EXPECT_FLOAT_EQ(d.BusLoadV[2].m_p, -5.0f);
     EXPECT_EQ(d.BusLoadV[2].m_loadAreaPosition, 2);
     EXPECT_EQ(d.PSSELoadV[1].m_busLoadEntry, 0);
