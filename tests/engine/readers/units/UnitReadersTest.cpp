@@ -112,6 +112,17 @@ TEST(HydroReaders, MissingCurveFilesFailOnceAfterEveryFileIsTried) {
     EXPECT_NE(log.find("outside.dat"), std::string::npos);
 }
 
+TEST(HydroReaders, EmptyCurveFileNamesTheCaseFolderItCannotOpen) {
+    // The joined path is the case folder itself: it cannot be opened as a
+    // file, and as the path is not empty there is no "can't find" line.
+    CaseBuilder f{CaseLayout::Units};
+    f.Exec("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (1, 'a', '')");
+    EXPECT_EQ(f.Reader().GetHydroCurve(&f.Data()), 1);
+    const std::string log = f.LogText();
+    EXPECT_NE(log.find("Can't open file: " + f.Data().TQControl.m_caseFolder), std::string::npos);
+    EXPECT_EQ(log.find("Can't find hydro curve file"), std::string::npos);
+}
+
 class PumpedStorageReader : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -477,6 +488,14 @@ TEST(AncillaryServices, DefaultOffersBidsAndRequirementFlags) {
     EXPECT_FLOAT_EQ(d.m_asResourcesOffPeak[0].m_offers[1].m_price, 3.0f);
     EXPECT_FLOAT_EQ(d.m_asResourcesPeak[0].m_offers[1].m_amount, 80.0f);  // peak table keeps the default
     EXPECT_FLOAT_EQ(d.m_asResources[0].m_offers[0].m_amount, 80.0f);
+    for (const auto* table : {&d.m_asResources, &d.m_asResourcesPeak, &d.m_asResourcesOffPeak})
+        for (const ASResource& resource : *table)
+            for (const ASOffer& offer : resource.m_offers) {
+                EXPECT_EQ(offer.m_column, 0);
+                EXPECT_EQ(offer.m_award, 0.0f);
+                EXPECT_EQ(offer.m_cost, 0.0f);
+                EXPECT_EQ(offer.m_flag, 0);
+            }
     EXPECT_TRUE(d.m_asDownRequired);
     EXPECT_FALSE(d.m_asUpRequired);
     EXPECT_NE(f.LogText().find("AreaRegionAS row 1: ASType 9"), std::string::npos);
