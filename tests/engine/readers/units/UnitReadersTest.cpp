@@ -542,3 +542,43 @@ TEST(MonthlySchedules, CurrentRowFollowsTheYear) {
 }
 
 }  // namespace
+
+TEST(HourlyResourceReader, UnitsShapesAndCounts) {
+    {
+        CaseBuilder f{CaseLayout::Units};
+        EXPECT_EQ(f.Reader().GetHourlyResource(&f.Data()), 0);
+        EXPECT_EQ(f.Data().m_hourlyResourceCount, 0);
+    }
+    CaseBuilder f{CaseLayout::Units};
+    TQData& d = f.Data();
+    d.TQControl.m_devStatusLimit = 1;
+    // Shapes 3 and 6 are loaded at positions 0 and 1.
+    d.m_minShapeID = 3;
+    d.m_maxShapeID = 6;
+    d.m_shapeIndex = {0, -1, -1, 1};
+    f.AddGenerator(70, "R70", 4);
+    f.AddGenerator(71, "R71", 4, 1, 100.0f, 5);  // above the development-status limit
+    f.Exec("INSERT INTO HourlyResource (GeneratorKey, CommitmentMultiplier, CommitmentShapeID, DispatchMultiplier, "
+           "DispatchShapeID, CommitmentVariation, CommitmentPdf, DispatchVariation, DispatchPdf, Capacity, Spillage, "
+           "Type) VALUES (70, 1.5, 6, 0.5, 6, 0.1, 2, 0.2, 3, 250, 0, 2), (71, 1, 3, 1, 3, 0, 0, 0, 0, 10, -1, 1)");
+    ASSERT_EQ(f.Reader().GetHourlyResource(&d), 0);
+    ASSERT_EQ(d.m_hourlyResourceCount, 1);
+    const HourlyResourceUnit& u = d.HourlyResourceV[0];
+    EXPECT_EQ(u.GeneratorKey, 70);
+    EXPECT_EQ(u.CommitmentShapeIndex, 1);  // one shape serves both
+    EXPECT_EQ(u.DispatchShapeIndex, 1);
+    EXPECT_FLOAT_EQ(u.CommitmentMultiplier, 1.5f);
+    EXPECT_FLOAT_EQ(u.DispatchMultiplier, 0.5f);
+    EXPECT_FLOAT_EQ(u.Capacity, 250.0f);
+    EXPECT_FALSE(u.Spillage);
+    EXPECT_EQ(u.CommitmentPdf, 2);
+    EXPECT_FLOAT_EQ(u.CommitmentVariation, 0.1f);
+    EXPECT_EQ(u.DispatchPdf, 3);
+    EXPECT_FLOAT_EQ(u.DispatchVariation, 0.2f);
+    EXPECT_EQ(u.Type, 2);
+
+    // A loaded unit without its HourlyResource row stops the load.
+    f.AddGenerator(72, "R72", 4);
+    EXPECT_EQ(f.Reader().GetHourlyResource(&d), 1);
+    EXPECT_NE(f.LogText().find("Missing Hourly Resource data records"), std::string::npos);
+}
