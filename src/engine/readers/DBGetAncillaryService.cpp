@@ -31,6 +31,7 @@ int ReadASBidInfo(DBReader& reader, TQData* data) {
         offer.m_available = true;
         offer.m_price = 0.0f;
         offer.m_amount = amount;
+        offer.m_column = 0;  // the dispatch members start at zero
         resources[r].m_offers.assign(static_cast<std::size_t>(n), offer);
     }
     data->m_asResources = resources;

@@ -105,7 +105,7 @@ int DBReader::GetHydroCurve(TQData* data) {
             failed = true;
             continue;
         }
-        if (curve.CurveFile.empty() || path.empty()) {
+        if (path.empty()) {
             LogError("Can't find hydro curve file: " + path + source);
             failed = true;
         }

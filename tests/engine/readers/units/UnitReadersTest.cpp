@@ -112,6 +112,17 @@ TEST(HydroReaders, MissingCurveFilesFailOnceAfterEveryFileIsTried) {
     EXPECT_NE(log.find("outside.dat"), std::string::npos);
 }
 
+TEST(HydroReaders, EmptyCurveFileNamesTheCaseFolderItCannotOpen) {
+    // The joined path is the case folder itself: it cannot be opened as a
+    // file, and as the path is not empty there is no "can't find" line.
+    CaseBuilder f{CaseLayout::Units};
+    f.Exec("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (1, 'a', '')");
+    EXPECT_EQ(f.Reader().GetHydroCurve(&f.Data()), 1);
+    const std::string log = f.LogText();
+    EXPECT_NE(log.find("Can't open file: " + f.Data().TQControl.m_caseFolder), std::string::npos);
+    EXPECT_EQ(log.find("Can't find hydro curve file"), std::string::npos);
+}
+
 class PumpedStorageReader : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -530,6 +541,14 @@ TEST(AncillaryServices, DefaultOffersBidsAndRequirementFlags) {
     EXPECT_FLOAT_EQ(d.m_asResourcesOffPeak[0].m_offers[1].m_price, 3.0f);
     EXPECT_FLOAT_EQ(d.m_asResourcesPeak[0].m_offers[1].m_amount, 80.0f);  // peak table keeps the default
     EXPECT_FLOAT_EQ(d.m_asResources[0].m_offers[0].m_amount, 80.0f);
+    for (const auto* table : {&d.m_asResources, &d.m_asResourcesPeak, &d.m_asResourcesOffPeak})
+        for (const ASResource& resource : *table)
+            for (const ASOffer& offer : resource.m_offers) {
+                EXPECT_EQ(offer.m_column, 0);
+                EXPECT_EQ(offer.m_award, 0.0f);
+                EXPECT_EQ(offer.m_cost, 0.0f);
+                EXPECT_EQ(offer.m_flag, 0);
+            }
     EXPECT_TRUE(d.m_asDownRequired);
     EXPECT_FALSE(d.m_asUpRequired);
     EXPECT_NE(f.LogText().find("AreaRegionAS row 1: ASType 9"), std::string::npos);
@@ -576,3 +595,43 @@ TEST(MonthlySchedules, CurrentRowFollowsTheYear) {
 }
 
 }  // namespace
+
+TEST(HourlyResourceReader, UnitsShapesAndCounts) {
+    {
+        CaseBuilder f{CaseLayout::Units};
+        EXPECT_EQ(f.Reader().GetHourlyResource(&f.Data()), 0);
+        EXPECT_EQ(f.Data().m_hourlyResourceCount, 0);
+    }
+    CaseBuilder f{CaseLayout::Units};
+    TQData& d = f.Data();
+    d.TQControl.m_devStatusLimit = 1;
+    // Shapes 3 and 6 are loaded at positions 0 and 1.
+    d.m_minShapeID = 3;
+    d.m_maxShapeID = 6;
+    d.m_shapeIndex = {0, -1, -1, 1};
+    f.AddGenerator(70, "R70", 4);
+    f.AddGenerator(71, "R71", 4, 1, 100.0f, 5);  // above the development-status limit
+    f.Exec("INSERT INTO HourlyResource (GeneratorKey, CommitmentMultiplier, CommitmentShapeID, DispatchMultiplier, "
+           "DispatchShapeID, CommitmentVariation, CommitmentPdf, DispatchVariation, DispatchPdf, Capacity, Spillage, "
+           "Type) VALUES (70, 1.5, 6, 0.5, 6, 0.1, 2, 0.2, 3, 250, 0, 2), (71, 1, 3, 1, 3, 0, 0, 0, 0, 10, -1, 1)");
+    ASSERT_EQ(f.Reader().GetHourlyResource(&d), 0);
+    ASSERT_EQ(d.m_hourlyResourceCount, 1);
+    const HourlyResourceUnit& u = d.HourlyResourceV[0];
+    EXPECT_EQ(u.GeneratorKey, 70);
+    EXPECT_EQ(u.CommitmentShapeIndex, 1);  // one shape serves both
+    EXPECT_EQ(u.DispatchShapeIndex, 1);
+    EXPECT_FLOAT_EQ(u.CommitmentMultiplier, 1.5f);
+    EXPECT_FLOAT_EQ(u.DispatchMultiplier, 0.5f);
+    EXPECT_FLOAT_EQ(u.Capacity, 250.0f);
+    EXPECT_FALSE(u.Spillage);
+    EXPECT_EQ(u.CommitmentPdf, 2);
+    EXPECT_FLOAT_EQ(u.CommitmentVariation, 0.1f);
+    EXPECT_EQ(u.DispatchPdf, 3);
+    EXPECT_FLOAT_EQ(u.DispatchVariation, 0.2f);
+    EXPECT_EQ(u.Type, 2);
+
+    // A loaded unit without its HourlyResource row stops the load.
+    f.AddGenerator(72, "R72", 4);
+    EXPECT_EQ(f.Reader().GetHourlyResource(&d), 1);
+    EXPECT_NE(f.LogText().find("Missing Hourly Resource data records"), std::string::npos);
+}
