@@ -320,7 +320,6 @@ bool DecodeParameter(TQData& data, int id, const std::string& name, const std::s
             c.SetLookAheadDays(number);
             break;
         case 1109: flag = DecodeFlag(v, c.m_congestionPriority); break;
-        case 1112: ok = DecodeInteger(v, c.m_lookAhead1112); break;
         case 1113: ok = DecodeInteger(v, c.m_lookAheadBaseLoadMUT); break;
         case 1114: ok = DecodeInteger(v, c.m_lookAheadBaseLoadMDT); break;
         case 1115: ok = DecodeInteger(v, c.m_lookAheadPeakerMUT); break;
@@ -338,7 +337,9 @@ bool DecodeParameter(TQData& data, int id, const std::string& name, const std::s
         case 9007: ok = DecodeInteger(v, c.m_xaDebugToHour); break;
         case 9008: ok = DecodeInteger(v, c.m_param9008); break;
         case 9999: DecodeFirstWord(v, c.m_version); break;
-        default: break;  // known to the engine and ignored, or unknown: skipped
+        // 705, 706, 901 to 907, 1110, 1111 and 1112 are known and ignored:
+        // their texts are read and dropped, like those of unknown rows.
+        default: break;
     }
     if (!ok || flag == FlagRead::NotANumber) return RefuseParameter(id, name, v, "which is not a number");
     if (flag == FlagRead::NotZeroOrOne) return RefuseParameter(id, name, v, "which is neither 0 nor 1");

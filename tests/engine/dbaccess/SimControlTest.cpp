@@ -77,7 +77,6 @@ TEST(SimControlTest, DecodesEachParameterByItsRule) {
         {9002, "-1", [](const TQData& d) { return d.TQControl.m_param9002 == 0.0f; }},
         {301, "5", [](const TQData& d) { return d.TQControl.m_lookAheadOn && d.TQControl.m_lookAheadHours == 5; }},
         {9998, "anything", [](const TQData&) { return true; }},
-        {1112, "3", [](const TQData& d) { return d.TQControl.m_lookAhead1112 == 3; }},
     };
     for (const Case& c : cases) {
         CaseBuilder fixture{CaseLayout::Template};
@@ -86,6 +85,22 @@ TEST(SimControlTest, DecodesEachParameterByItsRule) {
                                            {c.id, "P", c.value}}),
                   0);
         EXPECT_TRUE(c.check(fixture.Data())) << "parameter " << c.id << " = \"" << c.value << "\"";
+    }
+}
+
+// Rows the reader knows and ignores: their texts, numbers or not, are
+// dropped and the members keep their initial values.
+TEST(SimControlTest, IgnoredRowsLeaveTheirMembersAndNeverStopTheLoad) {
+    for (int id : {705, 706, 901, 907, 1110, 1111, 1112}) {
+        for (const char* text : {"3", "not a number"}) {
+            CaseBuilder fixture{CaseLayout::Template};
+            EXPECT_EQ(LoadParameters(fixture, {{11, "Simulation Start Date", "1/1/2012"},
+                                               {12, "Simulation End Date", "12/31/2012"},
+                                               {id, "P", text}}),
+                      0)
+                << "parameter " << id << " = \"" << text << "\"";
+            EXPECT_EQ(fixture.Data().TQControl.m_lookAhead1112, 1) << "parameter " << id << " = \"" << text << "\"";
+        }
     }
 }
 
