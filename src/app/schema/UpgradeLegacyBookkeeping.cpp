@@ -162,11 +162,15 @@ bool CreateNTConverterAndTransformerTables(UpgradeContext& ctx) {
 
 bool CreateNTGeneratorTable(UpgradeContext& ctx) {
     if (ctx.TableExists("NT_Generator")) return true;
-    // The machine base defaults to the case's MVA base. A missing parameter
-    // 101, or one that is not a number, ends the upgrade.
+    // The machine base defaults to the case's MVA base, its text as stored
+    // (every digit kept). A missing parameter 101, or one that is not a
+    // plain decimal number, ends the upgrade.
     const auto mvaBase = ParameterValue(ctx, 101);
     if (!mvaBase) throw UpgradeError(3021, "SimulationControl has no row with ParameterID 101");
-    const std::string base = FormatSingle(ParseNumber(*mvaBase));
+    const std::string base(TrimBlanks(*mvaBase));
+    ParseNumber(base);
+    if (base.find_first_not_of("0123456789+-.eE") != std::string::npos)
+        throw UpgradeError(kTypeMismatchNumber, "Type mismatch: \"" + *mvaBase + "\" is not a number");
     TableDef t = TableAsOf("NT_Generator", 20070514);
     for (auto& c : t.columns)
         if (c.name == "MBASE_mbase") c.defaultValue = base;
@@ -320,12 +324,13 @@ void UpgradeChangeTables(db::Connection& db) {
 
 bool UpdateScenarioTables(UpgradeContext& ctx) {
     for (const auto& path : ScenarioFolderFiles(ctx)) {
-        // One transaction per file: a file that fails is left as it was. The
+        // Every database of the folder is opened and its tables of the plain
+        // case-table names brought forward, whatever else it holds. One
+        // transaction per file: a file that fails is left as it was. The
         // failure ends the upgrade through the driver, naming the file; later
         // files are met at the next open.
         try {
             db::Connection db(path.string(), db::OpenMode::ReadWrite);
-            if (!IsScenarioFile(db)) continue;
             db::Transaction tr(db);
             UpgradeChangeTables(db);
             tr.Commit();

@@ -439,8 +439,12 @@ TEST_F(LegacyStepTest, MachineBaseFollowsParameter101) {
         const char* value;
         const char* base;
     };
-    // A base that is missing or not a number ends the upgrade; no table is made.
-    for (const Case& c : {Case{"100", "100"}, Case{"50.5", "50.5"}, Case{"abc", nullptr}, Case{nullptr, nullptr}}) {
+    // The default is the parameter's text, every digit kept (no rounding to
+    // seven digits). A base that is missing or not a plain number ends the
+    // upgrade; no table is made.
+    for (const Case& c : {Case{"100", "100"}, Case{"50.5", "50.5"}, Case{" 100 ", "100"},
+                          Case{"100.123456789", "100.123456789"}, Case{"abc", nullptr},
+                          Case{"100, x TEXT", nullptr}, Case{"0x64", nullptr}, Case{nullptr, nullptr}}) {
         SCOPED_TRACE(c.value ? c.value : "no row 101");
         FreshCase();
         Tables(1, {"SimulationControl"});
@@ -539,7 +543,7 @@ TEST_F(LegacyStepTest, ProbeErrorsOfTheScheduleAndScenarioStepsAreTheirOwn) {
     }
 }
 
-TEST_F(LegacyStepTest, ScenarioChangeTablesOnlyInScenarioFiles) {
+TEST_F(LegacyStepTest, ScenarioChangeTablesInEveryDatabaseOfTheFolder) {
     const fs::path project = folder / "Project";
     host.projectFolder = project.string();
     fs::create_directories(project / "Scenario");
@@ -549,22 +553,23 @@ TEST_F(LegacyStepTest, ScenarioChangeTablesOnlyInScenarioFiles) {
     {
         db::Connection s((project / "Scenario" / "Old.MDB").string(), db::OpenMode::Create);
         s.ExecuteScript("CREATE TABLE Info (Key TEXT, Value TEXT, Comment TEXT);" + hydro);
-        // A case kept in the folder is no scenario file: it stays as it is.
+        // A case kept in the folder is no scenario file, but it is a database
+        // of the folder: its tables of the named kinds are brought forward too.
         db::Connection c((project / "Scenario" / "Copy of case.mdb").string(), db::OpenMode::Create);
         c.ExecuteScript("CREATE TABLE _Info_CaseDefinition (\"Index\" INTEGER, Type TEXT, Value TEXT);" + hydro);
     }
-    const std::string caseBytes = ReadWholeFile(project / "Scenario" / "Copy of case.mdb");
     UpgradeContext ctx(db, host, 2);
     UpdateScenarioTables(ctx);
     EXPECT_FALSE(ctx.TakeIncomplete());
-    {
-        db::Connection s((project / "Scenario" / "Old.MDB").string(), db::OpenMode::ReadOnly);
+    for (const char* name : {"Old.MDB", "Copy of case.mdb"}) {
+        SCOPED_TRACE(name);
+        db::Connection s((project / "Scenario" / name).string(), db::OpenMode::ReadOnly);
         auto st = s.Prepare("SELECT ScheduleMode FROM Hydro ORDER BY rowid");
         std::vector<std::string> modes;
         while (st.Step()) modes.push_back(st.GetText(0));
         EXPECT_EQ(modes, (V{"1", "2", "0"}));
+        EXPECT_FALSE(db::ColumnExists(s, "UseGivenSchedule", "Hydro"));
     }
-    EXPECT_EQ(ReadWholeFile(project / "Scenario" / "Copy of case.mdb"), caseBytes);
     // A second run changes nothing.
     const std::string once = ReadWholeFile(project / "Scenario" / "Old.MDB");
     UpdateScenarioTables(ctx);
