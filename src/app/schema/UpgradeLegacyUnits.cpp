@@ -161,16 +161,18 @@ bool CreateBidHourlyCurveTable(UpgradeContext& ctx) {
     return true;
 }
 
+// Only the curve table is probed: the import table gets its column together
+// with the curves'. An import table that already has it is left as it is, so
+// that the step cannot fail at every open.
 bool AddIOCurveRampDownRate(UpgradeContext& ctx) {
-    if (AddColumnIfMissing(ctx, "IOCurve", "RampDownRate", db::Value()))
-        ctx.Db().Execute("UPDATE IOCurve SET RampDownRate = COALESCE(RampRate, 5000)");
-    // Probed on its own: a half-upgraded case finishes here.
+    if (!AddColumnIfMissing(ctx, "IOCurve", "RampDownRate", db::Value())) return true;
+    ctx.Db().Execute("UPDATE IOCurve SET RampDownRate = COALESCE(RampRate, 5000)");
     AddColumnIfMissing(ctx, "zzzThermalIOImport", "RampDownRate", db::Value());
     return true;
 }
 
 bool AddIOCurveQuickStart(UpgradeContext& ctx) {
-    AddColumnIfMissing(ctx, "IOCurve", "QuickStart", db::Value(false));
+    if (!AddColumnIfMissing(ctx, "IOCurve", "QuickStart", db::Value(false))) return true;
     AddColumnIfMissing(ctx, "zzzThermalIOImport", "QuickStart", db::Value());
     return true;
 }
@@ -305,7 +307,9 @@ bool DropObsoleteMaintenanceTables(UpgradeContext& ctx) {
 }
 
 bool AddMaintenanceHours(UpgradeContext& ctx) {
-    // Each table probed on its own, so that a half-upgraded case finishes.
+    // Only the maintenance start hour is probed: a case that has it gets
+    // neither the maintenance nor the transmission schedule hours.
+    if (ctx.ColumnExists("MaintStartHour", "GenMaint")) return true;
     AddColumnIfMissing(ctx, "GenMaint", "MaintStartHour", db::Value(1));
     AddColumnIfMissing(ctx, "GenMaint", "MaintEndHour", db::Value(24));
     AddColumnIfMissing(ctx, "BranchMER", "Hour1", db::Value(1));

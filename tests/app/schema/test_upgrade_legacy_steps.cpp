@@ -116,6 +116,42 @@ TEST_F(LegacyStepTest, MaintenanceBecomesWindowsWithDurations) {
     EXPECT_TRUE(prompt.Messages().empty());
 }
 
+// Steps that probe one column and add it together with columns of a partner
+// table: the partners come only with the probed column.
+TEST_F(LegacyStepTest, PartnerColumnsComeOnlyWithTheProbedOne) {
+    using Column = std::pair<const char*, const char*>;
+    const struct {
+        StepFn step;
+        Column probed;
+        std::vector<Column> partners;
+    } cases[] = {
+        {AddMaintenanceHours, {"GenMaint", "MaintStartHour"},
+         {{"GenMaint", "MaintEndHour"}, {"BranchMER", "Hour1"}, {"BranchMER", "Hour2"}}},
+        {AddIOCurveRampDownRate, {"IOCurve", "RampDownRate"}, {{"zzzThermalIOImport", "RampDownRate"}}},
+        {AddIOCurveQuickStart, {"IOCurve", "QuickStart"}, {{"zzzThermalIOImport", "QuickStart"}}},
+    };
+    for (const auto& c : cases) {
+        for (const bool probedThere : {false, true}) {
+            SCOPED_TRACE(std::string(c.probed.second) + (probedThere ? " present" : " missing"));
+            FreshCase();
+            Tables(20080601, {"GenMaint", "BranchMER", "IOCurve", "zzzThermalIOImport"});
+            if (probedThere)
+                db.Execute(std::string("ALTER TABLE ") + c.probed.first + " ADD COLUMN " + c.probed.second + " INTEGER");
+            Run({c.step});
+            EXPECT_TRUE(db::ColumnExists(db, c.probed.second, c.probed.first));
+            for (const auto& [table, column] : c.partners)
+                EXPECT_EQ(db::ColumnExists(db, column, table), !probedThere) << table << "." << column;
+        }
+    }
+    // A partner that is already there does not stop the step.
+    FreshCase();
+    Tables(20080601, {"GenMaint", "BranchMER"});
+    db.Execute("ALTER TABLE BranchMER ADD COLUMN Hour1 INTEGER");
+    EXPECT_EQ(StepError(AddMaintenanceHours), "");
+    EXPECT_TRUE(db::ColumnExists(db, "Hour2", "BranchMER"));
+    EXPECT_TRUE(db::ColumnExists(db, "MaintEndHour", "GenMaint"));
+}
+
 TEST_F(LegacyStepTest, SharedPumpedStorageRowsBecomeEachUnitsOwn) {
     Tables(1, {"Generator", "PS Option2 Monthly Mode", "PS Option2 Hourly Cap"});
     db.ExecuteScript(
