@@ -52,11 +52,12 @@ int DBReader::GetCAEStorage(TQData* data) {
         unit.CostBenefitRatio = single("CostBenefitRatio") / 100.0f;
         unit.SpinReserve = single("SpinReserve");
         const float pumpRequired = single("PumpRequired");
-        if (!(pumpRequired > 0.0f)) {
-            // The storage factor is 1 / PumpRequired; zero or less has none.
+        if (pumpRequired == 0.0f) {
+            // The storage factor is 1 / PumpRequired, which 0 does not have.
             LogError(checked_read::ValueLine("CAEStorage", "PumpRequired",
                                              "generator " + unit.GeneratorName + " (row " + std::to_string(row) + ")",
-                                             rs.GetFieldValue("PumpRequired").AsText(), "which is not above 0"));
+                                             rs.GetFieldValue("PumpRequired").AsText(),
+                                             "which gives no ratio 1 / PumpRequired"));
             return 1;
         }
         unit.m_pumpRequired = pumpRequired;

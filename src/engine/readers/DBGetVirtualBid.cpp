@@ -12,8 +12,9 @@ int DBReader::GetVirtualBid(TQData* data) {
                          data->m_minVirtualBidKey, data->m_maxVirtualBidKey, data->m_virtualBidKeyIndex) != 0)
         return 1;
     EngineRecordset rs(Database());
-    // Type compares with regard to case, as the reader's own tests below do.
-    rs.Open("SELECT GeneratorKey, Type, Value FROM VirtualBid ORDER BY GeneratorKey, Type COLLATE BINARY");
+    // Rows sort by Type without regard to case (the column's collation); the
+    // tests on Type below do regard case.
+    rs.Open("SELECT GeneratorKey, Type, Value FROM VirtualBid ORDER BY GeneratorKey, Type");
     for (; !rs.IsEOF(); rs.MoveNext()) {
         const int key = static_cast<int>(rs.GetLong("GeneratorKey"));
         const int i = LookupKeyIndex(key, data->m_minVirtualBidKey, data->m_maxVirtualBidKey, data->m_virtualBidKeyIndex);

@@ -260,7 +260,8 @@ TEST(StorageReaders, CaesFaultsStopTheLoad) {
         const char* values;
         const char* line;
     } cases[] = {
-        {"(30, 85, 0, 4)", "Error: CAEStorage.PumpRequired of generator C30 (row 1) has the value '0', which is not above 0"},
+        {"(30, 85, 0, 4)",
+         "Error: CAEStorage.PumpRequired of generator C30 (row 1) has the value '0', which gives no ratio 1 / PumpRequired"},
         {"(30, 85, 0.8, 9)",
          "Error: Fuel cost data not set up yet for . Unit GeneratorKey 30 'C30' has FuelID (CAEStorage.FuelID) 9, "
          "which has no row in table FuelCostSchedule. \n"},
@@ -276,6 +277,40 @@ TEST(StorageReaders, CaesFaultsStopTheLoad) {
         EXPECT_EQ(f.Reader().GetCAEStorage(&f.Data()), 1) << c.values;
         EXPECT_NE(f.LogText().find(c.line), std::string::npos) << c.values;
     }
+}
+
+// Any PumpRequired but 0 has a ratio 1 / PumpRequired and loads, a negative
+// one too.
+TEST(StorageReaders, CaesPumpRatioOfEveryNonZeroRequirement) {
+    const struct {
+        const char* pumpRequired;
+        float ratio;
+    } cases[] = {{"0.8", 1.25f}, {"-0.5", -2.0f}, {"4", 0.25f}};
+    for (const auto& c : cases) {
+        CaseBuilder f{CaseLayout::Units};
+        f.Data().m_minFuelID = 4;
+        f.Data().m_maxFuelID = 4;
+        f.Data().m_fuelFirstIndex = {0};
+        f.Data().m_fuelLastIndex = {0};
+        f.AddGenerator(30, "C30", 8);
+        f.Exec(std::string("INSERT INTO CAEStorage (GeneratorKey, CostBenefitRatio, PumpRequired, FuelID) VALUES (30, 85, ") +
+               c.pumpRequired + ", 4)");
+        ASSERT_EQ(f.Reader().GetCAEStorage(&f.Data()), 0) << c.pumpRequired;
+        EXPECT_EQ(f.Data().CAESV.at(0).m_pumpRatio, c.ratio) << c.pumpRequired;
+    }
+}
+
+// The block rows of a unit follow the text order of Type without regard to
+// case, while the tests for PRICE and CAP within Type regard it.
+TEST(StorageReaders, VirtualBidBlocksFollowTypeOrderWithoutCase) {
+    CaseBuilder f{CaseLayout::Units};
+    f.AddGenerator(50, "V50", 9);
+    f.Exec("INSERT INTO VirtualBid (GeneratorKey, Type, Value) VALUES (50, 'PRICE_C', 3), (50, 'PRICE_b', 2), "
+           "(50, 'PRICE_a', 1), (50, 'CAP_B', 20), (50, 'CAP_a', 10), (50, 'price_0', 99), (50, 'Cap_0', 99)");
+    ASSERT_EQ(f.Reader().GetVirtualBid(&f.Data()), 0);
+    const VirtualBidUnit& vb = f.Data().VirtualBidV.at(0);
+    EXPECT_EQ(vb.m_bidPrice, (std::vector<float>{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(vb.m_bidCapacity, (std::vector<float>{10.0f, 20.0f}));
 }
 
 TEST(GeneratorTemporalData, KeywordsByKindAndRoll) {
