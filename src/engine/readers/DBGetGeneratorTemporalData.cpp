@@ -76,7 +76,7 @@ int DBReader::GetGeneratorTemporalData(TQData* data) {
     rs.Open("SELECT Name, Date, Hour, Value, Attribute, AttParameter, Type FROM Temporal_Data WHERE ((Type = 'THERMAL') "
             "OR (Type = 'HYDRO') OR (Type = 'PUMPED_STORAGE') OR (Type = 'HOURLY_RESOURCE') OR (Type = "
             "'ENERGY_STORAGE') OR (Type = 'CAES') OR (Type = 'DISPATCH_LOAD_PHEV') OR (Type = 'VIRTUAL_BIDS')) "
-            "ORDER BY Attribute, AttParameter, Name, Date, Hour");
+            "ORDER BY Attribute COLLATE NOCASE, AttParameter COLLATE NOCASE, Name COLLATE NOCASE, Date, Hour");
     if (rs.IsEOF()) {
         rs.Close();
         return 0;

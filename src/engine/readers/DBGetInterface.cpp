@@ -5,6 +5,7 @@
 
 #include "common/Log.h"
 #include "common/db/DbError.h"
+#include "engine/core/CaseValueError.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
@@ -154,7 +155,12 @@ int DBReader::GetInterfaceLimitHourly(TQData* data, const char* mode) {
     rs->m_strFilter = isMax ? "Interface.Monitored <> 0 AND ILH.Mode = 'MAX'"
                             : "Interface.Monitored <> 0 AND ILH.Mode = 'MIN'";
     rs->m_strSort = "ILH.InterfaceID, ILH.Date";
-    rs->Open();
+    try {
+        rs->Open();
+    } catch (const tq::db::DbError& error) {
+        // The database's own text is the one error line; the run ends.
+        throw CaseValueError(error.what());
+    }
     if (data->m_interfaceCount < 1) {
         rs->Close();
         return 0;

@@ -377,6 +377,37 @@ TEST(UnitsHourly, CAESMaxPumpPriceOfTheFirstHourEntersTheStoredValue) {
     EXPECT_FLOAT_EQ(data.m_hourlyState.m_caes[0].m_storedEnergyValue, 3750.0f);
 }
 
+// The stored energy's first value divides the price by the unit's
+// reciprocal of PumpRequired in single precision, which can differ in the
+// last place from the price times the column value.
+TEST(UnitsHourly, CAESStoredValueDividesByTheReciprocal) {
+    struct Case {
+        float pumpRequired, price, expected;
+    };
+    const Case cases[] = {
+        {1.25f, 30.0f, 3750.0f},
+        {0.9f, 30.0f, std::nextafter(2700.0f, 0.0f)},
+        {1.1f, 55.0f, std::nextafter(6050.0f, 1e9f)},
+    };
+    for (const Case& c : cases) {
+        TQData data;
+        data.TQControl.m_startDate = CalendarDate(2024, 1, 1);
+        data.m_year = 2024;
+        data.m_month = 1;
+        data.m_day = 1;
+        data.m_hour = 1;
+        CAESUnit unit;
+        unit.InitialStorage = 100;
+        unit.m_pumpRequired = c.pumpRequired;
+        unit.m_pumpRatio = 1.0f / c.pumpRequired;
+        unit.HasTemporalData = true;
+        unit.m_maxPumpPriceSeries.push_back(Item(2024, 1, 1, 1, c.price));
+        data.CAESV = {unit};
+        UpdateCAESHourly(data, data.CAESV[0], 0, CalendarDate(2024, 1, 1), 1);
+        EXPECT_EQ(data.m_hourlyState.m_caes[0].m_storedEnergyValue, c.expected) << c.pumpRequired << " " << c.price;
+    }
+}
+
 // An hourly resource offers what its shape makes available in the hour: the
 // commitment shape while committing, the dispatch shape once dispatching. The
 // dispatch takes it as the column's bound, and the hour's generator record

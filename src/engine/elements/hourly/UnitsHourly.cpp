@@ -66,7 +66,9 @@ void UpdateDispatchLoadHourly(TQData& data, DispatchLoadPHEVUnit& unit, const Ca
 void InitializeStoredEnergy(TQData& data, const CAESUnit& unit, int position) {
     SizeCAESState(data);
     CAESHourState& state = data.m_hourlyState.m_caes[static_cast<size_t>(position)];
-    state.m_storedEnergyValue = unit.MaxPumpPrice * unit.m_pumpRequired * unit.InitialStorage;
+    // The unit holds 1 / PumpRequired: the price is divided by it, in single
+    // precision, then taken times the initial storage.
+    state.m_storedEnergyValue = unit.MaxPumpPrice / unit.m_pumpRatio * unit.InitialStorage;
     state.m_storedEnergyPrice = unit.MaxPumpPrice;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/readers/WheelingChargeInterfaces.h"
 #include "engine/core/CaseValueError.h"
+#include "engine/core/GuardedStep.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
@@ -272,6 +273,25 @@ TEST_F(ConstraintReaders, AnEmptyCheckLineTableStopsTheLoad) {
               std::string::npos)
         << f.LogText();
     EXPECT_EQ(f.LogText().find("Data extraction on contingency successful."), std::string::npos);
+}
+
+// A database error on the hourly limit table ends the load with the
+// database's text as its one error line; the monthly table's error is
+// reported and the step fails the same way, with the load step's result.
+TEST_F(ConstraintReaders, UnreadableInterfaceLimitTablesStopTheLoad) {
+    for (const char* table : {"InterfaceLimitHourly", "InterfaceLimitMonthly"}) {
+        SCOPED_TRACE(table);
+        CaseBuilder g{CaseLayout::Network};
+        TQData& e = g.Data();
+        g.Exec("INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty, Commitment, Dispatch) VALUES "
+               "(5, 'NorthTie', -1, 50, -1, 0)");
+        g.Exec(std::string("DROP TABLE ") + table);
+        EXPECT_EQ(GuardedStep("getting interface data", [&] { return g.Reader().GetInterface(&e); }), 1);
+        const std::string log = g.LogText();
+        EXPECT_NE(log.find(table), std::string::npos) << log;
+        EXPECT_EQ(log.find("Unknown exception"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Data extraction on interface successful."), std::string::npos);
+    }
 }
 
 // A contingency without check lines, while others have theirs, loads as it

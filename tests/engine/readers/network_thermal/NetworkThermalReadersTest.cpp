@@ -2,6 +2,7 @@
 // small cases built on the template database.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -156,6 +157,39 @@ TEST_F(ReaderCase, BranchReactanceShiftersAndDCLines) {
     EXPECT_FLOAT_EQ(dc.m_sectionReactance[1], 0.3f);
     EXPECT_FLOAT_EQ(dc.m_sectionReactance[2], 0.5f);
     EXPECT_FLOAT_EQ(branches[4].RateA, 90.0f);
+}
+
+// Section reactances are worked out in single precision: (2s + 1) x X in
+// float, then divided by the section count.
+TEST_F(ReaderCase, HvdcSectionReactanceIsSinglePrecision) {
+    struct Case {
+        int branchID;
+        double x;
+        int sections;
+        int section;
+        float reactance;
+    };
+    const std::vector<Case> cases = {{6, 0.11, 3, 1, std::nextafter(0.11f, 0.0f)}, {7, 0.7, 5, 3, 0.98f}};
+    for (const Case& c : cases) {
+        m_case.AddBranch(c.branchID, 1, 2, c.x, "D" + std::to_string(c.branchID));
+        m_case.Db().Execute("UPDATE Branch SET DCLineNumber = 1, DCLineMWLevel = 60, Angle = " +
+                            std::to_string(c.sections) + " WHERE BranchID = " + std::to_string(c.branchID));
+    }
+    m_data->TQControl.m_useLossModel = true;
+    ASSERT_EQ(LoadNetwork(), 0);
+    ASSERT_EQ(m_data->m_internalDCLineCount, static_cast<int>(cases.size()));
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const DCLine& line = m_data->InternalDCLineV[k];
+        ASSERT_EQ(line.m_sections, cases[k].sections);
+        EXPECT_EQ(line.m_sectionReactance[cases[k].section], cases[k].reactance) << "X " << cases[k].x;
+    }
+}
+
+// Without a branch whose two end buses are loaded the load stops.
+TEST_F(ReaderCase, NoLoadedBranchStopsTheLoad) {
+    m_case.Db().Execute("DELETE FROM Branch");
+    EXPECT_EQ(LoadNetwork(), 1);
+    EXPECT_NE(LogText().find("Error: Branch table empty."), std::string::npos) << LogText();
 }
 
 TEST_F(ReaderCase, ParallelShifterPairsAndHvdcSectionLimits) {

@@ -344,6 +344,26 @@ TEST(GeneratorTemporalData, KeywordsByKindAndRoll) {
     EXPECT_EQ(h.m_series[37][0].m_attributeText, "R2");
 }
 
+// Rows are taken in text order without regard to letter case, whatever the
+// column's own collation: two items of one series at the same hour keep
+// that order through the roll.
+TEST(GeneratorTemporalData, AttParameterOrderIgnoresLetterCase) {
+    CaseBuilder f{CaseLayout::Units};
+    AddThermalUnit(f.Data(), 1, "T1", 0);
+    f.Exec("ALTER TABLE Temporal_Data RENAME TO Temporal_Data_Old");
+    f.Exec("CREATE TABLE Temporal_Data (Name TEXT, Type TEXT, Attribute TEXT, Date TEXT, Hour INTEGER, Value REAL, "
+           "AttParameter TEXT COLLATE BINARY, PKey INTEGER PRIMARY KEY AUTOINCREMENT, ID INTEGER DEFAULT -1)");
+    f.Exec("INSERT INTO Temporal_Data (Name, Type, Attribute, Date, Hour, Value, AttParameter) VALUES "
+           "('T1', 'THERMAL', 'CAPACITY_DERATION', '2015-02-01 00:00:00', 3, 0.7, 'Nb'), "
+           "('T1', 'THERMAL', 'CAPACITY_DERATION', '2015-02-01 00:00:00', 3, 0.5, 'na'), "
+           "('T1', 'THERMAL', 'CAPACITY_DERATION', '2015-02-01 00:00:00', 3, 0.9, 'NC')");
+    ASSERT_EQ(f.Reader().GetGeneratorTemporalData(&f.Data()), 0);
+    const TemporalDataSeries& series = f.Data().TGenV[0].m_series[0];
+    ASSERT_EQ(series.size(), 3u);
+    const char* order[] = {"na", "Nb", "NC"};
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(series[k].m_attributeText, order[k]) << k;
+}
+
 TEST(Distributions, GenerationWeightsBecomeShares) {
     CaseBuilder f{CaseLayout::Units};
     AddThermalUnit(f.Data(), 1, "T1", 0);
