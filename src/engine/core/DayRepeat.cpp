@@ -12,8 +12,9 @@
 
 namespace {
 
-// A date column that holds a date (not empty, not the zero date).
-bool HasDate(const OleDateTime& date) { return date.IsValid() && date.Value() != 0.0; }
+// A date column that holds a date (an empty column reads as a null date); the
+// zero date, 30 December 1899, is a date like any other.
+bool HasDate(const OleDateTime& date) { return date.IsValid(); }
 
 // A unit is in service for the run unless it is commissioned after the study
 // end or retired before the study start.

@@ -101,6 +101,14 @@ long long OutageHours(const StateHistory& history, int limitHour, int& outages) 
     return hours;
 }
 
+int ScaledChangeHour(int previousHour, int hour, float factor) {
+    // The scaled span is a float (hours times the factor); the half-hour
+    // rounding constant is added in double.
+    const float span = static_cast<float>(hour - previousHour) * factor;
+    const int scaled = previousHour + static_cast<int>(std::floor(static_cast<double>(span) + 0.49));
+    return scaled <= previousHour ? previousHour + 1 : scaled;
+}
+
 OutageAdjustment SampleOutageHistory(RandomGenerator& generator, const StateModel& model, int studyHours,
                                      int maintenanceHours, StateHistory& history) {
     OutageAdjustment result;
@@ -137,8 +145,7 @@ OutageAdjustment SampleOutageHistory(RandomGenerator& generator, const StateMode
             for (std::size_t k = 1; k < history.size(); ++k) {
                 if (history[k].m_state != 0) continue;
                 const int previous = history[k - 1].m_hour;
-                int hour = previous + static_cast<int>(std::floor(static_cast<float>(history[k].m_hour - previous) * c + 0.49f));
-                if (hour <= previous) hour = previous + 1;
+                int hour = ScaledChangeHour(previous, history[k].m_hour, c);
                 if (c > 1.0f && k + 1 < history.size() && history[k + 1].m_hour <= hour) hour = history[k + 1].m_hour - 1;
                 history[k].m_hour = hour;
             }

@@ -51,6 +51,11 @@ int StartStateHistory(StateHistory& history, int studyHours, int& hour);
 // `outages` their number.
 long long OutageHours(const StateHistory& history, int limitHour, int& outages);
 
+// The hour of a change back into state 0 when the span since the previous
+// change is scaled by `factor`: previousHour + floor(span x factor + 0.49),
+// and at least previousHour + 1.
+int ScaledChangeHour(int previousHour, int hour, float factor);
+
 // What the outage-time adjustment of a two-state unit did.
 struct OutageAdjustment {
     int m_target = 0;      // outage hours aimed at

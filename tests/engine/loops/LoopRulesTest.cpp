@@ -4,6 +4,7 @@
 // preparation with its plant registration and dispatch-model reuse switch.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -105,6 +106,8 @@ protected:
 
 TEST_F(UnitState, ARunStartsThermalUnitsCommittedOrFromTheirInitialState) {
     data.TGenV.resize(2);
+    data.TGenV[0].CommissionDate = OleDateTime::Null();  // empty date columns
+    data.TGenV[0].RetirementDate = OleDateTime::Null();
     data.TGenV[0].InitialCommitStatus = 0;
     data.TGenV[0].InitialAccumulateCommitHours = -12;
     data.TGenV[1].InitialCommitStatus = 200;
@@ -124,6 +127,36 @@ TEST_F(UnitState, ARunStartsThermalUnitsCommittedOrFromTheirInitialState) {
     EXPECT_EQ(data.m_dispatchRecords.m_thermal[0].m_commitStatus, 0);
     EXPECT_EQ(data.TGenV[0].HoursInState, -12);
     EXPECT_EQ(data.m_loopState.m_thermal[1].m_dayStartStatusHours, 30);
+}
+
+TEST_F(UnitState, ARunTakesUnitsCommissionedByItsEndAndNotRetiredBeforeItsStart) {
+    // Study 1 to 31 January 2020. An empty date limits nothing; the zero date
+    // (30 December 1899) is a date like any other.
+    struct Case {
+        OleDateTime commission, retirement;
+        bool inService;
+    };
+    const Case cases[] = {
+        {OleDateTime::Null(), OleDateTime::Null(), true},
+        {OleDateTime(2020, 1, 31), OleDateTime::Null(), true},
+        {OleDateTime(2020, 2, 1), OleDateTime::Null(), false},
+        {OleDateTime::Null(), OleDateTime(2020, 1, 1), true},
+        {OleDateTime::Null(), OleDateTime(2019, 12, 31), false},
+        {OleDateTime(), OleDateTime::Null(), true},   // commissioned on the zero date
+        {OleDateTime::Null(), OleDateTime(), false},  // retired on the zero date
+    };
+    data.TGenV.resize(std::size(cases));
+    data.HydroGenV.resize(std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        data.TGenV[i].CommissionDate = data.HydroGenV[i].CommissionDate = cases[i].commission;
+        data.TGenV[i].RetirementDate = data.HydroGenV[i].RetirementDate = cases[i].retirement;
+    }
+    ASSERT_EQ(data.PrepareRun(), 0);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(data.TGenV[i].InService, cases[i].inService) << i;
+        EXPECT_EQ(data.HydroGenV[i].InService, cases[i].inService) << i;
+        EXPECT_EQ(data.m_loopState.m_thermal[i].m_inServiceForRun, cases[i].inService) << i;
+    }
 }
 
 TEST_F(UnitState, OnlyBankedHydroEnergyAboveATenthIsLogged) {

@@ -54,6 +54,26 @@ TEST(UnitSampler, OutageTimeMeetsItsTargetWithinFivePercentUnlessElevenPassesWer
     }
 }
 
+TEST(UnitSampler, ScaledChangeHourRoundsTheFloatSpanWithAHalfHourConstantInDouble) {
+    // The factor v / w is a float and so is span x factor; 0.49 is added in
+    // double, so a scaled span of 52.5099983 stays at 52 (a float sum would
+    // round up to 53).
+    struct Case {
+        int previous, hour, v, w, expected;
+    };
+    const Case cases[] = {
+        {0, 59, 801, 900, 52},     // 59 x 0.89 = 52.5099983f
+        {100, 259, 801, 900, 241}, // 159 x 0.89 = 141.509995f
+        {10, 369, 801, 900, 330},  // 359 x 0.89 = 319.51001f: up in either precision
+        {20, 21, 1, 10, 21},       // 0.1 rounds to 0: at least one hour later
+        {20, 30, 3, 2, 35},        // 10 x 1.5 = 15 exactly
+    };
+    for (const Case& c : cases) {
+        const float factor = static_cast<float>(c.v) / static_cast<float>(c.w);
+        EXPECT_EQ(ScaledChangeHour(c.previous, c.hour, factor), c.expected) << c.previous << "->" << c.hour;
+    }
+}
+
 TEST(UnitSampler, OnlyStudiesOfAMonthOrMoreRedrawALongFirstDuration) {
     // A unit that is rarely out: the first duration almost always reaches
     // the hours it should run.

@@ -437,6 +437,39 @@ TEST_F(ReaderCase, MaintenanceHoursInsideTheStudy) {
     EXPECT_EQ(m_data->TGenV[1].m_maintHours, 0);
 }
 
+TEST_F(ReaderCase, MaintenanceWindowsAreKeptByTheWholeDaysOfTheirOverlap) {
+    // Study: the year 2020. A window is kept while the whole days from the
+    // study start to its end are 0 or more and from the study end to its
+    // start 0 or less; a part of a day truncates to 0.
+    struct Window {
+        const char* start;
+        const char* end;
+        float deratedCap;
+    };
+    const Window windows[] = {
+        {"2019-12-20 00:00:00", "2019-12-31 00:00:00", 10.0f},  // ends a day before: dropped
+        {"2019-12-20 00:00:00", "2019-12-31 12:00:00", 20.0f},  // half a day before: kept, 12 hours
+        {"2020-03-10 00:00:00", "2020-03-12 00:00:00", -5.0f},  // kept, 72 hours, derated 0
+        {"2021-01-01 00:00:00", "2021-01-05 00:00:00", 30.0f},  // starts a day after: dropped
+    };
+    int id = 0;
+    for (const Window& w : windows)
+        m_case.Db().Execute(
+            "INSERT INTO GenMaint (ID, GeneratorKey, MaintStart, MaintEnd, DeratedCap) VALUES (?, ?, ?, ?, ?)",
+            {Value(++id), Value(10), Value(std::string(w.start)), Value(std::string(w.end)),
+             Value(static_cast<double>(w.deratedCap))});
+    ASSERT_EQ(LoadThermal(), 0);
+    ASSERT_EQ(m_reader.GetMaint(m_data.get()), 0);
+    const ThermalUnit& unit = m_data->TGenV[0];
+    EXPECT_TRUE(unit.m_hasMaintenance);
+    ASSERT_EQ(unit.m_maintWindows.size(), 2u);
+    EXPECT_FLOAT_EQ(unit.m_maintWindows[0].m_deratedCap, 20.0f);
+    EXPECT_FLOAT_EQ(unit.m_maintWindows[1].m_deratedCap, 0.0f);
+    EXPECT_EQ(unit.m_maintHours, 12 + 72);
+    EXPECT_FALSE(m_data->TGenV[1].m_hasMaintenance);
+    EXPECT_NE(m_console.str().find("Data extraction on unit maintenance successful."), std::string::npos);
+}
+
 TEST_F(ReaderCase, MonthlyVariablesAndBidModifiers) {
     m_case.Db().Execute("INSERT INTO BidModifier (GeneratorKey, PatternType, Seq, ModifierType, V1, V7) VALUES "
                         "(10, 0, 14, 0, 1, 7), (10, 2, 3, 2, 5, 5)");
