@@ -52,6 +52,7 @@ bool CaseTextFile::Open(const std::string& path) {
     Close();
     m_path = path;
     m_lineNumber = 0;
+    m_lastLineEnded = true;
     return m_stream.open(path);
 }
 
@@ -60,9 +61,34 @@ void CaseTextFile::Close() {
 }
 
 bool CaseTextFile::ReadLine(std::string& line) {
-    if (!m_stream.is_open() || !std::getline(m_stream, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    ++m_lineNumber;
+    if (!m_stream.is_open()) return false;
+    if (m_lineLimit == 0) {
+        if (!std::getline(m_stream, line)) return false;
+        m_lastLineEnded = !m_stream.eof();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ++m_lineNumber;
+        return true;
+    }
+    // A piece of at most m_lineLimit characters; a CR before the LF is not
+    // counted, as a text-mode read drops it.
+    line.clear();
+    bool ended = false;
+    bool any = false;
+    while (line.size() < m_lineLimit) {
+        const int c = m_stream.get();
+        if (c == std::char_traits<char>::eof()) break;
+        any = true;
+        if (c == '\r' && m_stream.peek() == '\n') continue;
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    if (!any) return false;
+    // A piece that goes on from a cut one belongs to the same line.
+    if (m_lastLineEnded) ++m_lineNumber;
+    m_lastLineEnded = ended;
     return true;
 }
 
@@ -71,4 +97,5 @@ void CaseTextFile::Rewind() {
     m_stream.clear();
     m_stream.seekg(0);
     m_lineNumber = 0;
+    m_lastLineEnded = true;
 }

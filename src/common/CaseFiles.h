@@ -10,6 +10,7 @@
 //   while (file.ReadLine(line)) ...
 #pragma once
 
+#include <cstddef>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -39,7 +40,14 @@ public:
     void Close();
     bool IsOpen() const { return m_stream.is_open(); }
     // Reads the next line without its line end; false at the end of the file.
+    // With a line limit set, a read takes at most that many characters (a
+    // line end counts as one) and a longer line goes on in the next read.
     bool ReadLine(std::string& line);
+    // Characters a read takes at most; 0 (the default) reads lines whole.
+    void SetLineLimit(std::size_t limit) { m_lineLimit = limit; }
+    // Whether the text of the last read ended with its line end (false for a
+    // read cut at the line limit and for a last line without a line end).
+    bool LastLineEnded() const { return m_lastLineEnded; }
     // Back to the first line.
     void Rewind();
     // Number of the line last read (1 for the first line; 0 before any).
@@ -50,4 +58,6 @@ private:
     FileReader m_stream;
     std::string m_path;
     int m_lineNumber = 0;
+    std::size_t m_lineLimit = 0;
+    bool m_lastLineEnded = true;
 };

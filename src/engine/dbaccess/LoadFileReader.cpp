@@ -13,8 +13,9 @@
 namespace {
 
 constexpr size_t kHeadWidth = 20;
-// Longest data part of a line with 5-character fields (12 x 5).
-constexpr size_t kNarrowDataPart = 60;
+// A data part shorter than this, counted with its line end, holds
+// 5-character fields.
+constexpr size_t kWideDataPart = 62;
 
 // The field as a C string of at most `width` characters.
 std::string Field(std::string_view line, size_t start, size_t width) {
@@ -35,10 +36,10 @@ bool SectionYear(const std::string& line, int& year) {
 
 }  // namespace
 
-bool ParseLoadLineValues(std::string_view line, float values[kValuesPerLoadLine]) {
+bool ParseLoadLineValues(std::string_view line, float values[kValuesPerLoadLine], bool lineEnded) {
     if (line.size() < kHeadWidth) return false;
     const std::string_view data = line.substr(kHeadWidth);
-    const bool narrow = data.size() <= kNarrowDataPart;
+    const bool narrow = data.size() + (lineEnded ? 1 : 0) < kWideDataPart;
     const size_t width = narrow ? 5 : 12;
     for (int k = 0; k < kValuesPerLoadLine; ++k) {
         const std::string field = Field(data, static_cast<size_t>(k) * width, width);
@@ -109,6 +110,7 @@ bool ReadShapeFileYear(const std::string& caseFolder, int year, const std::strin
         LogError("Can't open file: " + path + source);
         return false;
     }
+    file.SetLineLimit(kShapeFileLineLimit);
     const int days = DaysInYear(year);
     std::string sectionError;
     if (!SeekYearSection(file, year, sectionError)) {
@@ -125,7 +127,7 @@ bool ReadShapeFileYear(const std::string& caseFolder, int year, const std::strin
             LogError("EOF encountered reading load file data: " + path + source);
             return true;
         }
-        if (!ParseLoadLineValues(line, lineValues)) {
+        if (!ParseLoadLineValues(line, lineValues, file.LastLineEnded())) {
             LogError("Data line " + std::to_string(file.LineNumber()) + " holds no values in file: " + path + source);
             return false;
         }

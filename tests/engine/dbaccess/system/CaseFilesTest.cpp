@@ -105,6 +105,59 @@ TEST(LoadLine, FieldWidthFollowsTheLengthOfTheDataPart) {
     EXPECT_FALSE(ParseLoadLineValues("0101", values));
 }
 
+TEST(LoadLine, LineEndCountsTowardsTheFieldWidth) {
+    // A data part of 61 characters: twelve 5-character integers and one more
+    // character. Counted with a line end it is 62 long (12-character fields);
+    // without one (a last line, a cut line) it is 61 long (5-character fields).
+    const std::string line = LineHead(1) + "    1    2    3    4    5    6    7    8    9   10   11   12X";
+    const struct {
+        bool lineEnded;
+        float second;
+        float last;
+    } cases[] = {{true, 3.0f, 0.0f}, {false, 2.0f, 12.0f}};
+    for (const auto& c : cases) {
+        float values[12];
+        ASSERT_TRUE(ParseLoadLineValues(line, values, c.lineEnded));
+        EXPECT_EQ(values[0], 1.0f) << c.lineEnded;
+        EXPECT_EQ(values[1], c.second) << c.lineEnded;  // "    3    4  " or "    2"
+        EXPECT_EQ(values[11], c.last) << c.lineEnded;   // past the line, or "   12"
+    }
+    // 60 characters are narrow either way.
+    float values[12];
+    ASSERT_TRUE(ParseLoadLineValues(line.substr(0, 80), values, true));
+    EXPECT_EQ(values[11], 12.0f);
+}
+
+TEST(CaseTextFile, LineLimitCutsLongLinesIntoPieces) {
+    TempFolder folder;
+    folder.Write("lines.txt", "abcdefg\r\nxy\nabc\r\nlast");
+    CaseTextFile file;
+    ASSERT_TRUE(file.Open(folder.File("lines.txt")));
+    file.SetLineLimit(4);  // three characters and the line end, or four without it
+    const struct {
+        const char* text;
+        bool ended;
+        int lineNumber;
+    } pieces[] = {{"abcd", false, 1}, {"efg", true, 1}, {"xy", true, 2}, {"abc", true, 3}, {"last", false, 4}};
+    std::string line;
+    for (const auto& piece : pieces) {
+        ASSERT_TRUE(file.ReadLine(line)) << piece.text;
+        EXPECT_EQ(line, piece.text);
+        EXPECT_EQ(file.LastLineEnded(), piece.ended) << piece.text;
+        EXPECT_EQ(file.LineNumber(), piece.lineNumber) << piece.text;
+    }
+    EXPECT_FALSE(file.ReadLine(line));
+    // Whole lines: only the last one comes without its line end.
+    file.Rewind();
+    file.SetLineLimit(0);
+    const char* whole[] = {"abcdefg", "xy", "abc", "last"};
+    for (const char* text : whole) {
+        ASSERT_TRUE(file.ReadLine(line));
+        EXPECT_EQ(line, text);
+        EXPECT_EQ(file.LastLineEnded(), std::string(text) != "last") << text;
+    }
+}
+
 class ShapeFileYear : public ::testing::Test {
 protected:
     // A file with sections 2010, 2008, 2015 (values 2010..., 2008..., 2015...).
@@ -158,6 +211,32 @@ TEST_F(ShapeFileYear, OneYearFilesFillTheYearAndLeaveTheRestAlone) {
     EXPECT_EQ(values[8759], 730.0f);
     EXPECT_EQ(values[8760], -1.0f);
     EXPECT_EQ(values[8783], -1.0f);
+}
+
+TEST_F(ShapeFileYear, ALineLongerThanTheReadLimitGoesOnAsTheNextLine) {
+    // The first line is 999 characters of a wide line (twelve 12-character
+    // fields and blanks) followed by a narrow day line: its last 80 characters
+    // are read as the second line of the year, so 729 further lines complete it.
+    std::string wide = LineHead(1);
+    char field[16];
+    for (int k = 0; k < 12; ++k) {
+        std::snprintf(field, sizeof field, "%12.2f", 0.5 + k);
+        wide += field;
+    }
+    wide.resize(kShapeFileLineLimit, ' ');
+    const std::string tail = NarrowYearLines(1, 77).substr(0, 80);  // "01..." with twelve 77s
+    std::string rest = NarrowYearLines(365, 1);
+    rest = rest.substr(rest.find('\n') + 1);
+    rest = rest.substr(rest.find('\n') + 1);  // lines 3 to 730: values 3 to 730
+    folder.Write("long.dat", wide + tail + "\n" + rest + "extra\n");
+    bool ok = false;
+    const std::vector<float> values = Read("long.dat", 2011, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(values[0], 0.5f);
+    EXPECT_EQ(values[11], 11.5f);
+    EXPECT_EQ(values[12], 77.0f);
+    EXPECT_EQ(values[24], 3.0f);
+    EXPECT_EQ(values[8759], 730.0f);
 }
 
 TEST_F(ShapeFileYear, ShortMissingOrRefusedFilesAreReported) {
