@@ -227,7 +227,7 @@ int DBReader::GetBranchData(TQData* data) {
                 line.m_sectionMW = branch.DCLineMWLevel / static_cast<float>(sections);
                 for (int s = 0; s < sections; ++s)
                     line.m_sectionReactance[s] =
-                        lossModel ? static_cast<float>((2.0 * s + 1.0) * branch.X / sections) : 0.0f;
+                        lossModel ? static_cast<float>(2 * s + 1) * branch.X / static_cast<float>(sections) : 0.0f;
                 branch.m_dcLineEntry = static_cast<int>(data->InternalDCLineV.size());
                 data->InternalDCLineV.push_back(line);
             } else {
