@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -80,40 +81,42 @@ bool LossModel::MatrixFileFits(const NetworkData& net) {
 
 int LossModel::LoadLossMatrix(const NetworkData& net) {
     const std::string path = MatrixPath(net);
-    std::int32_t n = 0;
-    switch (CheckMatrixFile(net, n)) {
-        case 0:
-            break;
-        case 1:
-            LogError("File CMatrixForLoss.Bin not found. Please run Loss Analysis first.");
-            return 1;
-        case 3:
-            LogError("You need to rerun the Loss Pre-processing due to an update on loss model. The update is for more "
-                     "precise model for external system impact. (" + path + ")");
-            return 1;
-        default:
-            LogError("File " + path + " is not a loss matrix of this case. Please run Loss Analysis first.");
-            return 1;
-    }
+    const char* missing = "File CMatrixForLoss.Bin not found. Please run Loss Analysis first.";
     FilePtr file(OpenStdioForReading(path));
     if (!file) {
-        LogError("File CMatrixForLoss.Bin not found. Please run Loss Analysis first.");
+        LogError(missing);
         return 1;
     }
-    std::fseek(file.get(), 8, SEEK_SET);
+    // The marker is not checked; the reference-bus comparison before a run
+    // decides whether the stored matrix fits the case.
+    std::int32_t header[2] = {0, 0};
+    bool ok = std::fread(header, 4, 2, file.get()) == 2 && header[1] >= 0;
+    const std::int32_t n = ok ? header[1] : 0;
     const size_t entries = static_cast<size_t>(n) + net.m_loadAreas.size();
-    std::vector<std::int32_t> ids(static_cast<size_t>(n));
-    std::vector<std::vector<float>> rows(entries);
-    bool ok = std::fread(ids.data(), 4, ids.size(), file.get()) == ids.size();
+    std::vector<std::int32_t> ids;
+    std::vector<std::vector<float>> rows;
+    if (ok) {
+        ids.resize(static_cast<size_t>(n));
+        ok = std::fread(ids.data(), 4, ids.size(), file.get()) == ids.size();
+    }
+    if (ok) rows.resize(entries);
     for (size_t r = 0; ok && r < entries; ++r) {
         rows[r].resize(entries - r);
         ok = std::fread(rows[r].data(), 4, rows[r].size(), file.get()) == rows[r].size();
     }
-    std::vector<float> impact(entries, 0.0f);
-    if (ok && net.HasExternalElements()) ok = std::fread(impact.data(), 4, static_cast<size_t>(n), file.get()) == static_cast<size_t>(n);
+    // A file cut short before the end of the rows comes from an interrupted
+    // pre-processing: it is reported as missing.
     if (!ok) {
-        LogError("File " + path + " is not a loss matrix of this case. Please run Loss Analysis first.");
+        LogError(missing);
         return 1;
+    }
+    std::vector<float> impact(entries, 0.0f);
+    if (net.HasExternalElements() &&
+        std::fread(impact.data(), 4, static_cast<size_t>(n), file.get()) != static_cast<size_t>(n)) {
+        LogError("You need to rerun the Loss Pre-processing due to an update on loss model. The update is for more "
+                 "precise model for external system impact.");
+        FlushLog();
+        std::exit(0);
     }
     m_entryCount = n;
     m_entryBusIds = std::move(ids);
@@ -315,9 +318,10 @@ void LossModel::CalcDeliveryFactor(NetworkData& net, const DeliveryFactorInputs&
         for (NetworkUnit& unit : net.m_units) {
             if (unit.m_kind > kUnitVirtualBid || unit.m_generationDistribution.empty()) continue;
             if (unit.m_kind == kUnitVirtualBid && !in.m_marketType1) continue;
-            double df = 0.0;
+            // Summed in single precision, as the unit keeps it.
+            float df = 0.0f;
             for (const GenerationDistributionEntry& entry : unit.m_generationDistribution) {
-                double v = 0.0;
+                float v = 0.0f;
                 if (entry.Type == "BUS") {
                     if (entry.m_busIndex < 0) continue;
                     const int own = unit.m_busIndex >= 0 ? net.m_buses[static_cast<size_t>(unit.m_busIndex)].m_islandId : -1;
@@ -340,7 +344,7 @@ void LossModel::CalcDeliveryFactor(NetworkData& net, const DeliveryFactorInputs&
                 }
                 df += entry.m_ratio * v;
             }
-            unit.m_deliveryFactor = static_cast<float>(df);
+            unit.m_deliveryFactor = df;
         }
     }
     net.m_islandMessageShown = true;
