@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -81,42 +80,40 @@ bool LossModel::MatrixFileFits(const NetworkData& net) {
 
 int LossModel::LoadLossMatrix(const NetworkData& net) {
     const std::string path = MatrixPath(net);
-    const char* missing = "File CMatrixForLoss.Bin not found. Please run Loss Analysis first.";
+    std::int32_t n = 0;
+    switch (CheckMatrixFile(net, n)) {
+        case 0:
+            break;
+        case 1:
+            LogError("File CMatrixForLoss.Bin not found. Please run Loss Analysis first.");
+            return 1;
+        case 3:
+            LogError("You need to rerun the Loss Pre-processing due to an update on loss model. The update is for more "
+                     "precise model for external system impact. (" + path + ")");
+            return 1;
+        default:
+            LogError("File " + path + " is not a loss matrix of this case. Please run Loss Analysis first.");
+            return 1;
+    }
     FilePtr file(OpenStdioForReading(path));
     if (!file) {
-        LogError(missing);
+        LogError("File CMatrixForLoss.Bin not found. Please run Loss Analysis first.");
         return 1;
     }
-    // The marker is not checked; the reference-bus comparison before a run
-    // decides whether the stored matrix fits the case.
-    std::int32_t header[2] = {0, 0};
-    bool ok = std::fread(header, 4, 2, file.get()) == 2 && header[1] >= 0;
-    const std::int32_t n = ok ? header[1] : 0;
+    std::fseek(file.get(), 8, SEEK_SET);
     const size_t entries = static_cast<size_t>(n) + net.m_loadAreas.size();
-    std::vector<std::int32_t> ids;
-    std::vector<std::vector<float>> rows;
-    if (ok) {
-        ids.resize(static_cast<size_t>(n));
-        ok = std::fread(ids.data(), 4, ids.size(), file.get()) == ids.size();
-    }
-    if (ok) rows.resize(entries);
+    std::vector<std::int32_t> ids(static_cast<size_t>(n));
+    std::vector<std::vector<float>> rows(entries);
+    bool ok = std::fread(ids.data(), 4, ids.size(), file.get()) == ids.size();
     for (size_t r = 0; ok && r < entries; ++r) {
         rows[r].resize(entries - r);
         ok = std::fread(rows[r].data(), 4, rows[r].size(), file.get()) == rows[r].size();
     }
-    // A file cut short before the end of the rows comes from an interrupted
-    // pre-processing: it is reported as missing.
-    if (!ok) {
-        LogError(missing);
-        return 1;
-    }
     std::vector<float> impact(entries, 0.0f);
-    if (net.HasExternalElements() &&
-        std::fread(impact.data(), 4, static_cast<size_t>(n), file.get()) != static_cast<size_t>(n)) {
-        LogError("You need to rerun the Loss Pre-processing due to an update on loss model. The update is for more "
-                 "precise model for external system impact.");
-        FlushLog();
-        std::exit(0);
+    if (ok && net.HasExternalElements()) ok = std::fread(impact.data(), 4, static_cast<size_t>(n), file.get()) == static_cast<size_t>(n);
+    if (!ok) {
+        LogError("File " + path + " is not a loss matrix of this case. Please run Loss Analysis first.");
+        return 1;
     }
     m_entryCount = n;
     m_entryBusIds = std::move(ids);

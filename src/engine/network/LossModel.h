@@ -57,10 +57,9 @@ public:
     float GetC(int i, int j) const;
     int EntryCount() const { return static_cast<int>(m_lossCoefficients.size()); }
 
-    // CMatrixForLoss.bin of the case folder, read with the case's number of
-    // load areas. 0; 1 (error logged) when the file is missing or ends before
-    // its rows do. A file without the external-impact block while the case has
-    // external elements ends the process (exit code 0) after its error line.
+    // CMatrixForLoss.bin of the case folder. 0; 1 (error logged) when the file
+    // is missing, is not a loss matrix for this case's load areas, or lacks
+    // the external-impact block while the case has external elements.
     int LoadLossMatrix(const NetworkData& net);
     // Whether CMatrixForLoss.bin can be loaded for this case (no message).
     static bool MatrixFileFits(const NetworkData& net);

@@ -120,39 +120,18 @@ TEST(LossMatrix, FourBusCoefficientsFilesAndLoading) {
     // Matrix marker, n, ids, 15 coefficients, 4 impacts.
     EXPECT_EQ(ReadWholeFile(dir.Path() + "CMatrixForLoss.bin").size(), 8u + 16u + 60u + 16u);
 
-    // Read with the case's number of load areas: one more area than at writing
-    // needs rows the file does not hold and is reported like a missing file;
-    // a file cut inside its rows too.
+    // A file of another case (another number of load areas) or a cut one is refused.
     {
         NetworkData other = net;
         AddArea(other, "South", "Region2");
         LossModel refused;
         EXPECT_EQ(refused.LoadLossMatrix(other), 1);
-        EXPECT_TRUE(log.Contains("File CMatrixForLoss.Bin not found. Please run Loss Analysis first."));
-        EXPECT_EQ(refused.m_entryCount, 0);
+        EXPECT_TRUE(log.Contains("CMatrixForLoss.bin is not a loss matrix of this case"));
         EXPECT_FALSE(LossModel::MatrixFileFits(other));
         EXPECT_TRUE(LossModel::MatrixFileFits(net));
     }
-    // Neither the marker nor the length is checked: bytes after the rows (here
-    // the impact block of a case without external elements) are not read.
-    {
-        std::string bytes = ReadWholeFile(dir.Path() + "CMatrixForLoss.bin");
-        bytes[0] = 7;
-        std::ofstream(dir.Path() + "CMatrixForLoss.bin", std::ios::binary) << bytes << "more";
-        LossModel loaded;
-        ASSERT_EQ(loaded.LoadLossMatrix(net), 0);
-        EXPECT_EQ(loaded.GetC(3, 3), model.GetC(3, 3));
-        EXPECT_EQ(loaded.m_externalImpact, std::vector<float>(5, 0.0f));
-        // A case with external elements reads the impact block.
-        NetworkData external = net;
-        external.m_externalLoads.emplace_back();
-        ASSERT_EQ(loaded.LoadLossMatrix(external), 0);
-        EXPECT_EQ(loaded.m_externalImpact.size(), 5u);
-    }
     std::filesystem::resize_file(dir.Path() + "CMatrixForLoss.bin", 30);
-    const size_t before = log.Text().size();
     EXPECT_EQ(LossModel().LoadLossMatrix(net), 1);
-    EXPECT_NE(log.Text().find("File CMatrixForLoss.Bin not found.", before), std::string::npos);
     // Without externals the impact block may be absent.
     std::filesystem::remove(dir.Path() + "CMatrixForLoss.bin");
     EXPECT_EQ(LossModel().LoadLossMatrix(net), 1);
@@ -202,23 +181,22 @@ TEST(LossMatrix, ExternalAnglesAreFormedPerIslandWithLossBranches) {
 }
 
 // A matrix file without the external-impact block loads for a case without
-// external elements; with them it ends the process with exit code 0.
-TEST(LossMatrixDeathTest, AFileWithoutTheImpactBlockEndsARunWithExternals) {
+// external elements; with them the load fails with the rerun message.
+TEST(LossMatrix, AFileWithoutTheImpactBlockFailsARunWithExternals) {
+    LogCapture log;
     TempCaseFolder dir;
     NetworkData net;
     FourBus(net);
     for (Branch& br : net.m_branches) br.R = 0.01f;
-    {
-        LogCapture log;
-        Preprocess(net, dir.Path());
-    }
+    Preprocess(net, dir.Path());
     const std::string bytes = ReadWholeFile(dir.Path() + "CMatrixForLoss.bin");
     std::ofstream(dir.Path() + "CMatrixForLoss.bin", std::ios::binary | std::ios::trunc)
         << bytes.substr(0, bytes.size() - 16);
     EXPECT_EQ(LossModel().LoadLossMatrix(net), 0);
     NetworkData external = net;
     external.m_externalLoads.emplace_back();
-    EXPECT_EXIT(LossModel().LoadLossMatrix(external), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(LossModel().LoadLossMatrix(external), 1);
+    EXPECT_TRUE(log.Contains("You need to rerun the Loss Pre-processing due to an update on loss model."));
 }
 
 TEST(LossMatrix, SixtyFourByteFileAndSwingAtTwelfthBus) {
