@@ -52,14 +52,14 @@ int AddInterfaceRampRows(TQData& data) {
             AddColumnItem(data, upName, upSlack, -1.0);
             AddColumnItem(data, "OBJ", upSlack, f.m_rampUpPenalty[e]);
             float upper = f.m_rampUpLimit[e] / base + reference - c;
-            if (minLimit - c > upper && minLimit - c - upper < 0.01f) upper = minLimit - c;
+            if (minLimit - c > upper && minLimit - c - upper < 0.01) upper = minLimit - c;
             AddXAItem(data, upName, "MAX", upper);
 
             MarkColumn(data, downSlack);
             AddColumnItem(data, downName, downSlack, 1.0);
             AddColumnItem(data, "OBJ", downSlack, f.m_rampDownPenalty[e]);
             float lower = reference - f.m_rampDownLimit[e] / base - c;
-            if (maxLimit - c < lower && lower - (maxLimit - c) < 1e-6f) lower = maxLimit - c;
+            if (maxLimit - c < lower && lower - (maxLimit - c) < 1e-6) lower = maxLimit - c;
             AddXAItem(data, downName, "MIN", lower);
         }
     }

@@ -299,9 +299,10 @@ int EstimateRegionLosses(TQData& data) {
     const std::vector<double> loss = LossesByEntry(data, regions, [&](int area) {
         return area >= 0 && area < data.m_loadAreaCount ? data.LoadAreaV[std::size_t(area)].m_regionPosition : -1;
     });
-    // The region ratio replaces the island one, and is not clipped.
+    // The region ratio replaces the island one, and is not clipped; the total
+    // is a single-precision sum like the island one.
     float total = 0.0f;
-    for (double l : loss) total += float(l);
+    for (double l : loss) total = float(double(total) + l);
     dr.m_lossRatio = LossRatio(data, total);
     for (std::size_t r = 0; r < regions; ++r) dr.m_estimatedLoss[islands + r] = loss[r];
     return 0;

@@ -721,7 +721,8 @@ int CalcBusInjections(TQData& data) {
         const int b = data.BusLoadV[std::size_t(k)].m_busPosition;
         if (b < 0 || std::size_t(b) >= dr.m_busInjection.size()) continue;
         const BusLoadDispatch& l = dr.m_busLoads[std::size_t(k)];
-        dr.m_busInjection[std::size_t(b)] += double(l.m_shedLoad) - double(HourLoad(l, data.m_hour));
+        // The shed load less the hour's load, in single precision as both are.
+        dr.m_busInjection[std::size_t(b)] += double(l.m_shedLoad - HourLoad(l, data.m_hour));
     }
     UnitInjections(data, false, dr.m_busInjection, nullptr, ColumnLayout(data));
     return 0;

@@ -69,12 +69,13 @@ void LoadArea::ApplyLoadModifiers(bool isPeakHour, const CalendarDate& date) {
     if (!m_hasTemporalData) return;
     const int day = DayOfYear(date.GetYear(), date.GetMonth(), date.GetDay());
     for (int h = 1; h <= 24; ++h) {
+        OleDateTime when;
+        const bool valid = when.SetDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), h - 1);
         m_loadAdderSet = false;
         m_loadMultiplierSet = false;
         m_loadAdder = 0.0f;
         m_loadMultiplier = 1.0f;
-        OleDateTime when;
-        if (!when.SetDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), h - 1)) continue;
+        if (!valid) continue;  // no series applies in this hour
         float value = 0.0f;
         if (LookupTemporalValue(isPeakHour, when, m_areaLoadMultiplierSeries, value) && value != 0.0f) {
             m_loadMultiplier = value;

@@ -367,9 +367,7 @@ int LoadGSFBinary(NetworkData& net, const std::string& fileName) {
         file_.A != own.A) {
         return 1;
     }
-    int totalCheckLines = 0;
-    for (const Contingency& cont : net.m_contingencies) totalCheckLines += cont.CheckLineCount();
-    if (file_.C < 0 || file_.C > totalCheckLines) return 1;
+    if (file_.C < 0) return 1;
     if (IsEngineCache(fileName) && !FingerprintMatches(net)) {
         LogQuiet("GSF.bin does not belong to this network (reactances, statuses or layout changed).");
         return 1;

@@ -185,9 +185,11 @@ void IslandLosses::Coefficients(const std::vector<int>& injectionColumns, const 
         for (int q = 0; q < count; ++q) {
             if (!withExternal) break;
             const int w = injectionColumns[first + static_cast<size_t>(q)];
+            // E is single precision: each double product is added to it in turn.
             float sum = e[static_cast<size_t>(w)];
             for (size_t i = 0; i < m; ++i) {
-                sum += static_cast<float>(externalAngles[static_cast<size_t>(m_island.m_buses[i])] * u[static_cast<size_t>(q) * m + i]);
+                sum = static_cast<float>(static_cast<double>(sum) +
+                                         externalAngles[static_cast<size_t>(m_island.m_buses[i])] * u[static_cast<size_t>(q) * m + i]);
             }
             e[static_cast<size_t>(w)] = sum;
         }
@@ -291,20 +293,18 @@ std::vector<double> ExternalAngles(NetworkData& net, bool& failed) {
     return angles;
 }
 
-int WriteReferenceBuses(const NetworkData& net, int injectionBuses) {
+// A file that cannot be created is not reported: the matrix is written, and
+// the comparison before the next run finds no fitting reference buses.
+void WriteReferenceBuses(const NetworkData& net, int injectionBuses) {
     FileWriter out;
     std::string openError;
-    if (!out.TryOpen(net.m_params.m_caseFolder + LossModel::kReferenceFile, WriteMode::Truncate, openError)) {
-        LogOpenError(openError);
-        return 1;
-    }
+    if (!out.TryOpen(net.m_params.m_caseFolder + LossModel::kReferenceFile, WriteMode::Truncate, openError)) return;
     if (net.m_params.m_distributedReference) {
         out << net.m_distributedReference.size() << " , " << injectionBuses << "\n";
         for (const DistributedReferenceBus& ref : net.m_distributedReference) out << ref.m_busIndex << " , " << ref.m_weight << "\n";
     } else {
         out << "1 , " << injectionBuses << "\n" << net.m_swingBus << " , 1.00\n";
     }
-    return 0;
 }
 
 }  // namespace
@@ -336,17 +336,18 @@ int LossModel::CalculateLossMatrix(NetworkData& net) {
     std::vector<float> e(static_cast<size_t>(t), 0.0f);
     std::vector<std::vector<float>> c(static_cast<size_t>(t + areas));
     for (int r = 0; r < t + areas; ++r) c[static_cast<size_t>(r)].assign(static_cast<size_t>(t + areas - r), 0.0f);
-    bool externalFailed = false;
-    const std::vector<double> externalAngles = ExternalAngles(net, externalFailed);
-    if (!externalFailed) {
-        for (size_t k = 0; k < islands.size(); ++k) {
-            const ModelingIsland& island = islands[k];
-            if (island.m_external != 0 || columnsOf[k].empty() || island.m_buses.size() <= 1 || island.m_swingBus < 0) continue;
-            IslandLosses losses(net, island, local);
-            if (losses.BuildJacobian() != 0) continue;
-            if (!losses.BuildLossRows()) continue;
-            losses.Coefficients(columnsOf[k], externalAngles, c, e);
-        }
+    for (size_t k = 0; k < islands.size(); ++k) {
+        const ModelingIsland& island = islands[k];
+        if (island.m_external != 0 || columnsOf[k].empty() || island.m_buses.size() <= 1 || island.m_swingBus < 0) continue;
+        IslandLosses losses(net, island, local);
+        if (losses.BuildJacobian() != 0) continue;
+        if (!losses.BuildLossRows()) continue;
+        // The external angles are formed for each island that has loss
+        // branches; without them the island contributes nothing.
+        bool externalFailed = false;
+        const std::vector<double> externalAngles = ExternalAngles(net, externalFailed);
+        if (externalFailed) continue;
+        losses.Coefficients(columnsOf[k], externalAngles, c, e);
     }
     const long long seconds = static_cast<long long>(std::time(nullptr) - start);
     const std::string path = net.m_params.m_caseFolder + kMatrixFile;
@@ -368,5 +369,6 @@ int LossModel::CalculateLossMatrix(NetworkData& net) {
     }
     std::cout << "\nLoss Matrix Calculation Time: " << seconds << " s\n" << std::flush;
     LogQuiet("Loss Matrix Calculation Time: " + std::to_string(seconds) + " s.");
-    return WriteReferenceBuses(net, t);
+    WriteReferenceBuses(net, t);
+    return 0;
 }

@@ -315,9 +315,10 @@ void LossModel::CalcDeliveryFactor(NetworkData& net, const DeliveryFactorInputs&
         for (NetworkUnit& unit : net.m_units) {
             if (unit.m_kind > kUnitVirtualBid || unit.m_generationDistribution.empty()) continue;
             if (unit.m_kind == kUnitVirtualBid && !in.m_marketType1) continue;
-            double df = 0.0;
+            // Summed in single precision, as the unit keeps it.
+            float df = 0.0f;
             for (const GenerationDistributionEntry& entry : unit.m_generationDistribution) {
-                double v = 0.0;
+                float v = 0.0f;
                 if (entry.Type == "BUS") {
                     if (entry.m_busIndex < 0) continue;
                     const int own = unit.m_busIndex >= 0 ? net.m_buses[static_cast<size_t>(unit.m_busIndex)].m_islandId : -1;
@@ -340,7 +341,7 @@ void LossModel::CalcDeliveryFactor(NetworkData& net, const DeliveryFactorInputs&
                 }
                 df += entry.m_ratio * v;
             }
-            unit.m_deliveryFactor = static_cast<float>(df);
+            unit.m_deliveryFactor = df;
         }
     }
     net.m_islandMessageShown = true;

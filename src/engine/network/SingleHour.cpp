@@ -273,7 +273,8 @@ private:
         switch (m_request.m_rating) {
             case 1: return br.RateA;
             case 2: return br.RateB;
-            default: return br.RateC;
+            case 3: return br.RateC;
+            default: return 0.0f;  // no rating selected
         }
     }
     void BuildInjections();
@@ -363,7 +364,9 @@ void PostContAnalysis::ApplyEvent(const PostContingencyEvent& event, std::vector
             }
         }
         if (row.m_capChangeUnit == 1) {
-            AddAt(m_injections, bus, g * row.m_capChangeInPer / 100.0);
+            // g is per unit and CapChangeInPer a percentage: the change is
+            // that percentage of g when the MVA base is 100.
+            AddAt(m_injections, bus, g * row.m_capChangeInPer / base);
         } else if (row.m_capChangeUnit == 2) {
             AddAt(m_injections, bus, row.m_capChangeInMW / base);
         }
@@ -566,11 +569,6 @@ int RunSingleHourPF(NetworkData& net, const StoredHour& hour, SingleHourFlow& ou
 }
 
 int CheckPostContRequest(const PostContRequest& request) {
-    if (request.m_rating < 1 || request.m_rating > 3) {
-        LogError("The rating of the post-contingency analysis must be 1 (RateA), 2 (RateB) or 3 (RateC); it is " +
-                 std::to_string(request.m_rating) + ".");
-        return 1;
-    }
     if (request.m_hourOfYear < 1 || request.m_hourOfYear > 8784) {
         LogError("The hour of the post-contingency analysis must lie between 1 and 8784; it is " +
                  std::to_string(request.m_hourOfYear) + ".");

@@ -664,6 +664,40 @@ TEST(DeviceRowsTest, InterfaceRampReferenceHours) {
     EXPECT_FALSE(ItemsOf(*d, AddInterfaceRampRows).empty());
 }
 
+// The bounds move onto the interface limit when they lie beyond it by less
+// than 0.01 (up) or 1e-6 (down), compared in double: a difference of exactly
+// 0.01f or 1e-6f (each just below its double) moves the bound.
+TEST(DeviceRowsTest, InterfaceRampBoundsMoveOntoNearLimits) {
+    const struct {
+        float minLimit, maxLimit, upMW, downMW;
+        float upper, lower;
+    } cases[] = {
+        {0.01f, 99999.0f, 0.0f, 1000.0f, 0.01f, -10.0f},
+        {0.02f, 99999.0f, 0.0f, 1000.0f, 0.0f, -10.0f},
+        {-99999.0f, -1e-6f, 1000.0f, 0.0f, 10.0f, -1e-6f},
+        {-99999.0f, -2e-6f, 1000.0f, 0.0f, 10.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.minLimit) + " " + std::to_string(c.maxLimit));
+        auto d = TwoBusCase(1.0f, 190);
+        AddRampInterface(*d, 1, c.upMW, 500);
+        Interface& f = d->InterfaceV[0];
+        f.m_rampDownLimit[0] = c.downMW;
+        f.m_dispatch = true;
+        f.m_hourMinLimit = c.minLimit;
+        f.m_hourMaxLimit = c.maxLimit;
+        ASSERT_EQ(HOLAXA(*d), 0);
+        d->m_dispatchMode = true;
+        d->m_hour = 5;
+        ASSERT_EQ(CallXARCCI(*d), 0);
+        const auto items = ItemsOf(*d, AddInterfaceRampRows);
+        ASSERT_TRUE(Find(items, "IUp0_0", "MAX"));
+        ASSERT_TRUE(Find(items, "IDn0_0", "MIN"));
+        EXPECT_EQ(float(Find(items, "IUp0_0", "MAX")->value), c.upper);
+        EXPECT_EQ(float(Find(items, "IDn0_0", "MIN")->value), c.lower);
+    }
+}
+
 TEST(DeviceRowsTest, InterfaceRampLimitsTheFlowOrPaysItsPenalty) {
     for (float penalty : {500.0f, 5.0f}) {
         SCOPED_TRACE(penalty);

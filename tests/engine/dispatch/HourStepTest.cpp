@@ -947,7 +947,28 @@ TEST(HourStepTest, RegionLossEstimate) {
         EXPECT_EQ(dr.m_estimatedLoss[3], 0.0);
         EXPECT_EQ(dr.m_prevEstimatedLoss[1], 7.0);
         EXPECT_NEAR(dr.m_lossRatio, c.ratio, 1e-6);
+        // The total is summed in single precision, each region's double
+        // estimate added to the running total once.
+        float total = 0.0f;
+        for (int r = 1; r <= 3; ++r) total = float(double(total) + dr.m_estimatedLoss[std::size_t(r)]);
+        EXPECT_EQ(dr.m_lossRatio, double(total) / (data.m_systemLoad / data.TQControl.m_baseMVA));
     }
+}
+
+// A bus load adds its shed load less its load of the hour to its bus, the
+// difference taken in single precision (both are single).
+TEST(HourStepTest, BusInjectionTakesTheShedDifferenceInSinglePrecision) {
+    auto d = HandCase();
+    TQData& data = *d;
+    for (auto& t : data.m_dispatchRecords.m_thermal) t.m_commitStatus = 0;
+    data.m_hour = 5;
+    BusLoadDispatch& load = data.m_dispatchRecords.m_busLoads[0];
+    load.m_dayLoad.fill(0.3f);
+    load.m_shedLoad = 0.1f;
+    ASSERT_EQ(CalcBusInjections(data), 0);
+    const double injection = data.m_dispatchRecords.m_busInjection[2];
+    EXPECT_EQ(injection, double(0.1f - 0.3f));
+    EXPECT_NE(injection, double(0.1f) - double(0.3f));
 }
 
 TEST(HourStepTest, InterfaceAboveThenBelowAddsOnlyTheLowerSide) {

@@ -483,6 +483,19 @@ TEST(LookAheadTest, ClassesOfADay) {
     for (int h = 0; h < 24; ++h) steps[static_cast<std::size_t>(h)] = h <= 17 ? 50 + 5 * h : 135 - 5 * (h - 17);
     const std::array<int, 24> stepClasses = {1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 2, 2, 2, 3, 3};
     EXPECT_EQ(ClassifyDayHours(steps), stepClasses);
+    // The walk left from the peak stops at index 1: the first hour is not
+    // flattened, and the second hour keeps its value as the level's left end
+    // (80 here), which makes it the second peak.
+    std::array<double, 24> early;
+    early.fill(75);
+    early[0] = 10;
+    for (int h = 1; h <= 11; ++h) early[static_cast<std::size_t>(h)] = h == 1 ? 80 : 79 + h;
+    early[12] = 100;
+    early[13] = 70;
+    std::array<int, 24> earlyClasses;
+    earlyClasses.fill(2);
+    for (int h : {0, 1, 2, 11, 12, 13}) earlyClasses[static_cast<std::size_t>(h)] = 3;
+    EXPECT_EQ(ClassifyDayHours(early), earlyClasses);
 }
 
 int g_allocatedMonths = 0;

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "engine/dbaccess/TemporalDataRoll.h"
+#include "common/CalendarDate.h"
 #include "engine/elements/Generator.h"
+#include "engine/elements/LoadArea.h"
 #include "engine/elements/TemporalDataSeries.h"
 
 namespace {
@@ -136,6 +138,53 @@ TEST(TemporalLookupTest, ByNameGivesEachEntryItsApplyingValue) {
     const TemporalDataSeries march = FindTemporalDataItemsByName(true, OleDateTime(2012, 3, 10, 12), series, entries);
     EXPECT_EQ(march[0].m_value, 40);
     EXPECT_EQ(march[1].m_value, 70);
+}
+
+struct LoadModifierCase {
+    const char* name;
+    std::vector<TemporalDataItem> multipliers;
+    std::vector<TemporalDataItem> adders;
+    bool peak;
+    float first;  // hour 1 of 2012-03-05 after the day's modifiers
+    float last;   // hour 24
+};
+
+TEST(LoadAreaModifiersTest, MultiplierAndAdderChangeTheDaysSlots) {
+    const std::vector<LoadModifierCase> cases = {
+        {"both apply all day", {Item(2012, 3, 1, 1, 1.1)}, {Item(2012, 3, 1, 1, 5)}, false, 100.0f * 1.1f + 5.0f,
+         100.0f * 1.1f + 5.0f},
+        {"zero multiplier is ignored", {Item(2012, 3, 1, 1, 0)}, {}, false, 100.0f, 100.0f},
+        {"zero adder is ignored", {}, {Item(2012, 3, 1, 1, 0)}, false, 100.0f, 100.0f},
+        {"zero multiplier, adder still adds", {Item(2012, 3, 1, 1, 0)}, {Item(2012, 3, 1, 1, 5)}, false, 105.0f,
+         105.0f},
+        {"item after the day", {Item(2012, 3, 6, 1, 2)}, {}, false, 100.0f, 100.0f},
+        {"item from hour 13", {Item(2012, 3, 5, 13, 2)}, {}, false, 100.0f, 200.0f},
+        {"peak item, peak flag set", {Item(2012, 3, 1, 25, 2)}, {}, true, 200.0f, 200.0f},
+        {"peak item, off-peak flag", {Item(2012, 3, 1, 25, 2)}, {}, false, 100.0f, 100.0f},
+    };
+    const CalendarDate day(2012, 3, 5);
+    const std::size_t slot = (DayOfYear(2012, 3, 5) - 1) * 24;
+    for (const LoadModifierCase& c : cases) {
+        LoadArea area;
+        area.m_hasTemporalData = true;
+        area.m_areaLoadMultiplierSeries = TemporalDataSeries(c.multipliers.begin(), c.multipliers.end());
+        area.m_areaLoadAdderSeries = TemporalDataSeries(c.adders.begin(), c.adders.end());
+        std::fill(area.m_hourlyLoad.begin(), area.m_hourlyLoad.end(), 100.0f);
+        area.ApplyLoadModifiers(c.peak, day);
+        EXPECT_EQ(area.m_hourlyLoad[slot], c.first) << c.name;
+        EXPECT_EQ(area.m_hourlyLoad[slot + 23], c.last) << c.name;
+        EXPECT_EQ(area.m_hourlyLoad[slot - 1], 100.0f) << c.name;  // the day before is untouched
+        EXPECT_EQ(area.m_hourlyLoad[slot + 24], 100.0f) << c.name;
+    }
+}
+
+TEST(LoadAreaModifiersTest, AreaWithoutTemporalDataIsNeverModified) {
+    LoadArea area;
+    area.m_areaLoadMultiplierSeries = TemporalDataSeries{Item(2012, 1, 1, 1, 3)};
+    std::fill(area.m_hourlyLoad.begin(), area.m_hourlyLoad.end(), 100.0f);
+    area.ApplyLoadModifiers(false, CalendarDate(2012, 3, 5));
+    EXPECT_TRUE(std::all_of(area.m_hourlyLoad.begin(), area.m_hourlyLoad.end(), [](float v) { return v == 100.0f; }));
+    EXPECT_EQ(area.m_loadMultiplier, 0.0f);  // a new record's value stays
 }
 
 }  // namespace

@@ -175,6 +175,25 @@ TEST_F(HourlyEndToEnd, TheRebuiltTableIsCutByTheThresholdStep) {
     EXPECT_EQ(data->m_network.m_gsf, cut);
 }
 
+// A rebuild gives both loss-estimate arrays one slot per modelling island
+// and per region: a longer array is cut, a shorter one grows with zeros.
+TEST_F(HourlyEndToEnd, TheLossEstimatesHoldOneSlotPerIslandAndRegion) {
+    auto data = LoadAndPrepare();
+    DispatchRecords& dr = data->m_dispatchRecords;
+    dr.m_estimatedLoss.assign(9, 5.0);
+    dr.m_prevEstimatedLoss.assign(1, 5.0);
+    TQHourlyUpdater updater;
+    ASSERT_EQ(updater.updateNodalGSF(*data, true), 0) << m_console.str();
+    const std::size_t slots =
+        std::size_t(data->m_network.m_sysTopo.ModelingIslandCount()) + data->RegionV.size();
+    ASSERT_LT(slots, 9u);
+    ASSERT_GT(slots, 1u);
+    EXPECT_EQ(dr.m_estimatedLoss, std::vector<double>(slots, 5.0));
+    std::vector<double> grown(slots, 0.0);
+    grown[0] = 5.0;
+    EXPECT_EQ(dr.m_prevEstimatedLoss, grown);
+}
+
 TEST_F(HourlyEndToEnd, OneAndEightThreadsGiveTheSameRecords) {
     auto one = LoadAndPrepare();
     auto eight = LoadAndPrepare();

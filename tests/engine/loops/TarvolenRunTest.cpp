@@ -218,9 +218,10 @@ TEST(LinkedFiles, EveryFileOfARunRefusesALinkOrASecondName) {
         // Monte Carlo: the draws of trial 1 and the outage summary.
         {"LogFile_1.csv", monteCarlo},
         {"RandomOutage_Summary_MC.csv", monteCarlo},
-        // The loss model: its matrix and reference buses.
+        // The loss model: its matrix ends the run; its reference buses are
+        // left unwritten without a report, and the run goes on.
         {"CMatrixForLoss.bin", lossModel},
-        {"ReferenceBuses.txt", lossModel},
+        {"ReferenceBuses.txt", lossModel, false},
     };
     const fs::path outsideFolder = fs::temp_directory_path() / ("tq_linked_outside_" + std::to_string(::getpid()));
     fs::create_directories(outsideFolder);

@@ -158,6 +158,12 @@ TEST(GSFBinary, AFileThatDoesNotFitIsNotLoadedAndChangesNothing) {
         {"a check line no longer in the case",
          [](NetworkData& n) { n.m_contingencies[0].m_checkLineIds[1] = 13; },
          "Error: Can not find the contingency: Trip 1-2_-12_0_-1"},
+        {"fewer check lines in the case than in the file",
+         [](NetworkData& n) {
+             n.m_contingencies[0].m_checkLines.pop_back();
+             n.m_contingencies[0].m_checkLineIds.pop_back();
+         },
+         " Error in reading GSF for contingency constraints !!!1   2"},
     };
     TempCaseFolder caseDir;
     const std::string folder = caseDir.Path();

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "NetworkTestUtil.h"
@@ -49,6 +50,24 @@ TEST(LossMatrix, TwoBusesOneBranch) {
     ASSERT_EQ(model.LoadLossMatrix(net), 0);
     ASSERT_EQ(model.m_entryBusIds, (std::vector<int>{2}));
     EXPECT_NEAR(model.GetC(0, 0), 0.01f, 1e-8);
+}
+
+// A ReferenceBuses.txt that cannot be created is not reported: the matrix is
+// written and the calculation succeeds.
+TEST(LossMatrix, AReferenceFileThatCannotBeCreatedIsNotReported) {
+    LogCapture log;
+    TempCaseFolder dir;
+    std::filesystem::create_directory(dir.Path() + "ReferenceBuses.txt");
+    NetworkData net;
+    AddArea(net, "North", "Region1");
+    AddBus(net, 1, 3);
+    AddBus(net, 2, 1);
+    net.m_buses[1].m_priceMonitored = 1;
+    AddBranch(net, 1, 2, 0.1f, false);
+    net.m_branches[0].R = 0.01f;
+    Preprocess(net, dir.Path());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.Path() + "CMatrixForLoss.bin"));
+    EXPECT_EQ(log.Text().find("Error"), std::string::npos) << log.Text();
 }
 
 // Distributed reference: each listed bus withdraws its weight over the
@@ -119,6 +138,67 @@ TEST(LossMatrix, FourBusCoefficientsFilesAndLoading) {
     EXPECT_TRUE(log.Contains("File CMatrixForLoss.Bin not found. Please run Loss Analysis first."));
 }
 
+// Two islands (1-2 and 3-4, R 0.01, X 0.1) and an external system's fixed
+// injection of 50 MW (0.5 p.u.) at bus 2: the external angles are formed for every
+// island with loss branches (one scaling line each), and E(bus 2) =
+// theta_ext x G x theta = 0.05 x 1 x 0.1.
+TEST(LossMatrix, ExternalAnglesAreFormedPerIslandWithLossBranches) {
+    const struct {
+        float r34;
+        int scalingLines;
+    } cases[] = {{0.01f, 2}, {0.0f, 1}};
+    for (const auto& c : cases) {
+        LogCapture log;
+        TempCaseFolder dir;
+        NetworkData net;
+        AddArea(net, "North", "Region1");
+        AddBus(net, 1, 3);
+        AddBus(net, 2, 1);
+        AddBus(net, 3, 1);
+        AddBus(net, 4, 1);
+        net.m_buses[1].m_priceMonitored = 1;
+        net.m_buses[3].m_priceMonitored = 1;
+        AddBranch(net, 1, 2, 0.1f, false);
+        AddBranch(net, 3, 4, 0.1f, false);
+        net.m_branches[0].R = 0.01f;
+        net.m_branches[1].R = c.r34;
+        AddUnit(net, 2, 100.0f, kUnitFixedExternal);
+        net.m_units[0].InitialDispatch = 50.0f;  // MW
+        Preprocess(net, dir.Path());
+        const std::string text = log.Text();
+        int lines = 0;
+        for (size_t at = text.find("Loss Ratio in Initial Base Flow(F0) ="); at != std::string::npos;
+             at = text.find("Loss Ratio in Initial Base Flow(F0) =", at + 1)) {
+            ++lines;
+        }
+        EXPECT_EQ(lines, c.scalingLines) << c.r34;
+        LossModel model;
+        ASSERT_EQ(model.LoadLossMatrix(net), 0);
+        ASSERT_EQ(model.m_entryBusIds, (std::vector<int>{2, 4})) << c.r34;
+        EXPECT_NEAR(model.m_externalImpact[0], 0.005f, 1e-7) << c.r34;
+        EXPECT_EQ(model.m_externalImpact[1], 0.0f) << c.r34;
+    }
+}
+
+// A matrix file without the external-impact block loads for a case without
+// external elements; with them the load fails with the rerun message.
+TEST(LossMatrix, AFileWithoutTheImpactBlockFailsARunWithExternals) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    FourBus(net);
+    for (Branch& br : net.m_branches) br.R = 0.01f;
+    Preprocess(net, dir.Path());
+    const std::string bytes = ReadWholeFile(dir.Path() + "CMatrixForLoss.bin");
+    std::ofstream(dir.Path() + "CMatrixForLoss.bin", std::ios::binary | std::ios::trunc)
+        << bytes.substr(0, bytes.size() - 16);
+    EXPECT_EQ(LossModel().LoadLossMatrix(net), 0);
+    NetworkData external = net;
+    external.m_externalLoads.emplace_back();
+    EXPECT_EQ(LossModel().LoadLossMatrix(external), 1);
+    EXPECT_TRUE(log.Contains("You need to rerun the Loss Pre-processing due to an update on loss model."));
+}
+
 TEST(LossMatrix, SixtyFourByteFileAndSwingAtTwelfthBus) {
     LogCapture log;
     TempCaseFolder dir;
@@ -180,9 +260,19 @@ TEST(DeliveryFactors, SmoothingBandUnitsAndPumpedStorage) {
     GenerationDistributionEntry atBus{"BUS", "B2", 1, -1, 0.6f};
     GenerationDistributionEntry atArea{"AREA", "North", -1, 0, 0.4f};
     net.m_units[0].m_generationDistribution = {atBus, atArea};
+    // A second unit 0.1 / 0.2: the factor is summed in single precision
+    // (0.288000017 when summed in double and rounded once).
+    AddUnit(net, 1, 100.0f);
+    atBus.m_ratio = 0.1f;
+    atArea.m_ratio = 0.2f;
+    net.m_units[1].m_generationDistribution = {atBus, atArea};
     model.CalcDeliveryFactor(net, in, RunLossTasksInline);
     EXPECT_NEAR(net.m_loadAreas[0].m_deliveryFactor, 0.95f, 1e-6);
     EXPECT_NEAR(net.m_units[0].m_deliveryFactor, 0.968f, 1e-6);
+    volatile float busShare = 0.1f * net.m_buses[1].m_deliveryFactor;
+    volatile float areaShare = 0.2f * net.m_loadAreas[0].m_deliveryFactor;
+    EXPECT_EQ(net.m_units[1].m_deliveryFactor, busShare + areaShare);
+    EXPECT_EQ(net.m_units[1].m_deliveryFactor, 0.287999988f);
 
     // Pumped-storage units at buses with 1.0 and 3.0 both inject 2.0.
     DeliveryFactorInputs ps;

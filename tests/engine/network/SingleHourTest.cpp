@@ -223,6 +223,59 @@ TEST(PostCont, ClosedCircuitGetsItsStatusBackAndRequestsAreChecked) {
     for (const PostContRequest& r : bad) EXPECT_EQ(RunPostCont(net, hour, {event}, r, [] {}), 1);
 }
 
+// A percentage change of a unit is g x CapChangeInPer / MVA base (per unit):
+// with a base of 50, -50 percent of a 0.4 p.u. unit moves as much as -20 MW.
+// A rating argument other than 1 to 3 selects no rating: every usable
+// monitored branch has an infinite loading.
+TEST(PostCont, PercentUnitChangeUsesTheMVABaseAndAnUnknownRatingSelectsNone) {
+    LogCapture log;
+    TempCaseFolder dir;
+    const auto run = [&dir](const PostContingencyUnit& change, int rating, std::vector<float>& flows,
+                            std::vector<float>& loadings) {
+        NetworkData net;
+        net.m_params.m_runMode = 1;
+        StoredHour hour = FourBusHour(net, dir.Path());
+        net.m_params.m_baseMVA = 50.0f;
+        AddUnit(net, 3, 100.0f);
+        net.m_units[1].m_unitId = "G3";
+        hour.m_generation.push_back(0.4f);
+        hour.m_committed.push_back(1);
+        hour.m_marginal.push_back(0);
+        for (Branch& br : net.m_branches) br.RateA = br.RateB = br.RateC = 100.0f;
+        PostContingencyEvent event;
+        event.m_name = "Open 1-3";
+        event.m_circuits = {{3, 1, 3, "1", false}};
+        event.m_units = {change};
+        event.m_monitoredBranchIDs = {1, 2, 4};
+        PostContRequest request;
+        request.m_hourOfYear = 200;
+        request.m_year = 2030;
+        request.m_rating = rating;
+        request.m_multiplier = 1.0f;
+        request.m_threshold = 1e30f;
+        request.m_resultPath = dir.Path() + "PostContResults.bin";
+        ASSERT_EQ(RunPostCont(net, hour, {event}, request, [] {}), 0);
+        flows.clear();
+        loadings.clear();
+        for (int b : {0, 1, 3}) {
+            flows.push_back(net.m_branches[static_cast<size_t>(b)].m_postEventFlow);
+            loadings.push_back(net.m_branches[static_cast<size_t>(b)].m_loading);
+        }
+    };
+    std::vector<float> percentFlows, mwFlows, noChangeFlows, loadings;
+    run({1, 3, "G3", 1, -50.0, 0.0}, 1, percentFlows, loadings);
+    run({1, 3, "G3", 2, 0.0, -20.0}, 1, mwFlows, loadings);
+    run({1, 3, "G3", 1, 0.0, 0.0}, 1, noChangeFlows, loadings);
+    for (std::size_t i = 0; i < mwFlows.size(); ++i) {
+        EXPECT_NEAR(percentFlows[i], mwFlows[i], 1e-6) << i;
+    }
+    EXPECT_NEAR(percentFlows[1] - noChangeFlows[1], 0.4f, 1e-6);  // 2-3 carries the lost 0.4 p.u. to bus 3
+    for (int rating : {0, 4}) {
+        run({1, 3, "G3", 2, 0.0, 0.0}, rating, noChangeFlows, loadings);
+        for (float loading : loadings) EXPECT_TRUE(std::isinf(loading)) << rating;
+    }
+}
+
 // The stored hour is read only once the result file is created: a file that
 // cannot be created fails the run before any reading, and a stored hour that
 // cannot be read leaves the file empty.

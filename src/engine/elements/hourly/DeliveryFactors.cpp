@@ -120,8 +120,8 @@ int CalcHourlyDeliveryFactors(TQData& data) {
         if (data.IsFirstHourOfStudy() && data.m_useEstimatedLosses && !data.m_dispatchMode) {
             DispatchRecords& dr = data.m_dispatchRecords;
             const size_t slots = static_cast<size_t>(net.m_sysTopo.ModelingIslandCount()) + data.RegionV.size();
-            dr.m_estimatedLoss.assign(std::max(slots, dr.m_estimatedLoss.size()), 0.0);
-            dr.m_prevEstimatedLoss.assign(std::max(slots, dr.m_prevEstimatedLoss.size()), 0.0);
+            dr.m_estimatedLoss.assign(slots, 0.0);
+            dr.m_prevEstimatedLoss.assign(slots, 0.0);
         }
         if (control.m_updateGSFHourly && AdjustGSFForLosses(data, net, 0) != 0) return 1;
     }

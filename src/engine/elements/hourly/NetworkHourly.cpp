@@ -147,12 +147,12 @@ int TQHourlyUpdater::removeNILAUnderIslands(TQData& data) {
 namespace {
 
 // Both per-system loss-estimate arrays hold one slot per modelling island and
-// per region; slots added start at 0.
+// per region (resized with the islands of the hour); slots added start at 0.
 void SizeLossEstimates(TQData& data, const NetworkData& net) {
     DispatchRecords& dr = data.m_dispatchRecords;
     const size_t slots = static_cast<size_t>(std::max(net.m_sysTopo.ModelingIslandCount(), 0)) + data.RegionV.size();
-    if (dr.m_estimatedLoss.size() < slots) dr.m_estimatedLoss.resize(slots, 0.0);
-    if (dr.m_prevEstimatedLoss.size() < slots) dr.m_prevEstimatedLoss.resize(slots, 0.0);
+    dr.m_estimatedLoss.resize(slots, 0.0);
+    dr.m_prevEstimatedLoss.resize(slots, 0.0);
 }
 
 // The table of the hour with the second reference bus as swing bus, kept as

@@ -67,7 +67,8 @@ std::array<int, 24> ClassifyDayHours(const std::array<double, 24>& netLoads) {
     if (p > 0) {
         marks[static_cast<std::size_t>(p - 1)] = 3;
         i = p - 1;
-        while (i > 0 && v[static_cast<std::size_t>(i - 1)] < v[static_cast<std::size_t>(i)]) --i;
+        // The left walk goes down to hour 1 (index 1), the right one up to index 23.
+        while (i > 1 && v[static_cast<std::size_t>(i - 1)] < v[static_cast<std::size_t>(i)]) --i;
         left = v[static_cast<std::size_t>(i)];
     }
     int j = p;

@@ -192,6 +192,24 @@ TEST_F(ReaderCase, NoLoadedBranchStopsTheLoad) {
     EXPECT_NE(LogText().find("Error: Branch table empty."), std::string::npos) << LogText();
 }
 
+TEST_F(ReaderCase, DCLineSectionPositionsAreSinglePrecision) {
+    m_case.AddBus(3, 1);
+    m_case.AddBranch(2, 2, 3, 0.07, "DC");
+    m_case.Db().Execute("UPDATE Branch SET DCLineNumber = 1, Angle = 5, DCLineMWLevel = 50 WHERE BranchID = 2");
+    m_data->TQControl.m_useLossModel = true;
+    ASSERT_EQ(LoadNetwork(), 0);
+    ASSERT_EQ(m_data->m_internalDCLineCount, 1);
+    const DCLine& dc = m_data->InternalDCLineV[0];
+    ASSERT_EQ(dc.m_sections, 5);
+    const float x = 0.07f;
+    for (int k = 0; k < 5; ++k) {
+        volatile float product = static_cast<float>(2 * k + 1) * x;  // (2k+1) x X / sections, all in float
+        EXPECT_EQ(dc.m_sectionReactance[k], product / 5.0f) << k;
+    }
+    EXPECT_EQ(dc.m_sectionReactance[1], 0.0420000032f);  // 0.0419999994 when rounded once from double
+    EXPECT_EQ(dc.m_sectionMW, 10.0f);
+}
+
 TEST_F(ReaderCase, ParallelShifterPairsAndHvdcSectionLimits) {
     // Internal shifters 1->2, 2->1 and 1->2 (positions 0, 1, 2); an
     // out-of-service branch with a shift range stays an AC branch.
