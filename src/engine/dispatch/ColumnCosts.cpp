@@ -184,9 +184,10 @@ int AdjustBlockCosts(float* costs, const float* blockMW, int& count, int maxPass
             c[std::size_t(i - 1)] = newLo;
             passChanged = true;
         }
+        // Every pass made counts, the one that finds the curve settled too.
+        if (++passes > maxPasses) return 2;
         if (!passChanged) break;
         changed = true;
-        if (++passes > maxPasses) return 2;
     }
     for (int i = 1; i < count; ++i) costs[i] = c[std::size_t(i)];
     return changed ? 1 : 0;

@@ -1,6 +1,5 @@
 // Shadow prices of the network rows, energy prices and locational prices.
 #include <algorithm>
-#include <set>
 #include <string>
 #include <utility>
 
@@ -359,10 +358,10 @@ int Perturbation(TQData& data) {
     RunBusPricePool(data, in);
 
     // Pumped-storage buses of pumping plants under the protection scheme:
-    // the contingency part of the congestion price comes off, once per bus.
-    // Every unit needs its plant, whether or not the scheme is on.
+    // the contingency part of the congestion price comes off, once for every
+    // such unit at the bus. Every unit needs its plant, whether or not the
+    // scheme is on.
     const bool sps = c.m_spsInPumpingMode && data.m_psOption == 4 && dr.m_finalDayPass;
-    std::set<int> corrected;
     for (int i = 0; i < data.m_psUnitCount; ++i) {
         const PumpedStorageUnit& unit = data.PSGenV[std::size_t(i)];
         const int plant = LookupKeyIndex(unit.PlantID, data.m_minPSPlantID, data.m_maxPSPlantID, data.m_psPlantIndex);
@@ -379,7 +378,7 @@ int Perturbation(TQData& data) {
             if (a[0] + data.PSGenV[std::size_t(u)].m_output - a[1] - a[2] + a[3] < 0.0f) pumps = true;
         }
         const int bus = LookupKeyIndex(unit.BusID, data.m_minBusID, data.m_maxBusID, data.m_busIndex);
-        if (!pumps || bus < 0 || !corrected.insert(bus).second) continue;
+        if (!pumps || bus < 0) continue;
         const int column = data.BusV[std::size_t(bus)].m_injectionColumn;
         if (column < 0) continue;
         double s = 0.0;

@@ -173,7 +173,7 @@ void PrepareLoads(const CalendarDate& date, TQData& data) {
                 } else {
                     loss[h] = 0.0f;
                 }
-                const float p = static_cast<float>(double(share) * double(w) / base);
+                const float p = share * w / c.m_baseMVA;
                 const float u = p * b.m_nilaFraction;
                 bd.m_dayLoad[h] = b.m_nilaAdder + (p - u);
                 st.m_busAreaLevelLoad[k][h] = u;

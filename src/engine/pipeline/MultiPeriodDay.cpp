@@ -361,15 +361,6 @@ int MultiPeriod_Commit(TQData& data) {
         if (!c.m_commitAll) {
             if (steps.RunUnitCommitment(data) != 0) return 1;
             mp.m_modelBuilt = true;
-            // A unit the step could have committed but did not stays available:
-            // the reserve make-up and the later passes may still take it.
-            for (std::size_t i = 0; i < data.TGenV.size() && i < mp.m_thermal.size(); ++i) {
-                ThermalDispatch& t = data.m_dispatchRecords.m_thermal[i];
-                if (mp.m_thermal[i].m_initStatus == kCommitCandidate && t.m_commitStatus != kCommitOn) {
-                    t.m_commitStatus = kCommitCandidate;
-                    t.m_commitReason = 0;
-                }
-            }
         }
         return 0;
     }

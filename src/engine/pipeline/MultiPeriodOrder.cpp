@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/Log.h"
+#include "common/SortHelpers.h"
 #include "engine/core/TQData.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/dispatch/DispatchSupport.h"
@@ -198,12 +199,17 @@ int MultiPeriod_ConstructCommitmentOrder(TQData& data) {
         SortIndicesWithTieBreak(separated, rank, 3);
         std::vector<double> slot(data.TGenV.size(), 0.0);
         for (std::size_t r = 0; r < rank.size(); ++r) slot[std::size_t(rank[r])] = separated[r];
+        // Each zone's members by their slot values taken as float (distinct
+        // costs can meet there), sorted by the index quicksort.
         const auto order = [&](MultiPeriodZoneSteps& z) {
-            std::vector<int> positions(z.m_units.size());
-            for (std::size_t k = 0; k < positions.size(); ++k) positions[k] = int(k);
-            std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
-                return float(slot[std::size_t(z.m_units[std::size_t(a)])]) < float(slot[std::size_t(z.m_units[std::size_t(b)])]);
-            });
+            const std::size_t count = z.m_units.size();
+            std::vector<float> values(count);
+            std::vector<int> positions(count);
+            for (std::size_t k = 0; k < count; ++k) {
+                values[k] = float(slot[std::size_t(z.m_units[k])]);
+                positions[k] = int(k);
+            }
+            if (count > 1) QuickSortWithIndex(values.data(), 0, int(count) - 1, positions.data());
             z.m_commitOrder = positions;
         };
         for (auto* zones : {&mp.m_loadAreas, &mp.m_regions, &mp.m_combined}) {

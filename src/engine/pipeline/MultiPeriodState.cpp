@@ -131,20 +131,14 @@ int ClearMultiPeriodArrays(TQData& data) {
 
 int InitMultiPeriodStatus(TQData& data, bool useBlackList) {
     MultiPeriodState& mp = data.m_mpState;
-    const TQControl& c = data.TQControl;
     for (int i = 0; i < data.m_thermalCount; ++i) {
         const ThermalUnit& u = data.TGenV[std::size_t(i)];
         ThermalDispatch& t = data.m_dispatchRecords.m_thermal[std::size_t(i)];
         t.m_commitReason = 0;
         t.m_commitStatus = kCommitCandidate;
-        bool onOutage = false;
-        if (c.m_monteCarlo && !t.m_outageStateFractions.empty()) {
-            const std::size_t s = std::size_t(std::max(0, t.m_outageState));
-            onOutage = s < t.m_outageStateFractions.size() && t.m_outageStateFractions[s] < 1e-6f;
-        }
         if (useBlackList && IsInUnitList(mp.m_thermalBlackList, i)) {
             t.m_commitStatus = kCommitUnavailable;
-        } else if (!u.InService || u.MaintenanceState == 0 || t.m_hourlyAvailability == 0 || onOutage) {
+        } else if (!u.InService || u.MaintenanceState == 0 || t.m_hourlyAvailability == 0) {
             t.m_commitStatus = kCommitUnavailable;
         } else if (u.MustRun) {
             t.m_commitStatus = kCommitOn;
@@ -152,7 +146,6 @@ int InitMultiPeriodStatus(TQData& data, bool useBlackList) {
                    mp.m_stepNumber <= mp.m_thermal[std::size_t(i)].m_remainingDownHours) {
             t.m_commitStatus = kCommitOff;
         }
-        if (std::size_t(i) < mp.m_thermal.size()) mp.m_thermal[std::size_t(i)].m_initStatus = t.m_commitStatus;
     }
     return 0;
 }

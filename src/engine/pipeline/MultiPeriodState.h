@@ -57,7 +57,6 @@ struct MultiPeriodThermal {
     int m_savedPrevStatus = 0;
     int m_savedDayStartStatus = 0;
     float m_savedPrevOutput = 0.0f;
-    int m_initStatus = 0;                        // status given to the step before its commitment
 };
 
 // Outputs over the horizon of a unit of another kind (per unit).

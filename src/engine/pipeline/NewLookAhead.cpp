@@ -8,6 +8,7 @@
 
 #include "common/CalendarDate.h"
 #include "common/Log.h"
+#include "common/SortHelpers.h"
 #include "engine/core/LoopSteps.h"
 #include "engine/core/TQData.h"
 #include "engine/dispatch/ReserveSteps.h"
@@ -118,11 +119,15 @@ int NewLookAhead::ConstructCLAIOrder(TQData& data) {
             const std::vector<std::int32_t>& units = plants.m_thermalPlants.m_units;
             std::vector<std::int32_t> positions(units.size());
             std::iota(positions.begin(), positions.end(), 0);
-            const auto clai = [&](std::int32_t p) {
-                const std::int32_t unit = units[static_cast<std::size_t>(p)];
-                return unit >= 0 && static_cast<std::size_t>(unit) < m_clai.size() ? m_clai[static_cast<std::size_t>(unit)] : 0.0;
-            };
-            std::stable_sort(positions.begin(), positions.end(), [&](std::int32_t a, std::int32_t b) { return clai(a) > clai(b); });
+            // Largest CLAI first: the index quicksort of the negated values.
+            std::vector<double> negated(units.size());
+            for (std::size_t k = 0; k < units.size(); ++k) {
+                const std::int32_t unit = units[k];
+                negated[k] = unit >= 0 && static_cast<std::size_t>(unit) < m_clai.size() ? -m_clai[static_cast<std::size_t>(unit)] : 0.0;
+            }
+            if (units.size() > 1) {
+                QuickSortWithIndex(negated.data(), 0, static_cast<int>(units.size()) - 1, positions.data());
+            }
             plants.m_thermalOrder = std::move(positions);
         };
         for (ZoneDispatch& area : data.m_dispatchRecords.m_loadAreas) order(area.m_plants);

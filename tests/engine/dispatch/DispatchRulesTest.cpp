@@ -128,6 +128,16 @@ TEST(DispatchRulesTest, CurvesThatDoNotSettleAndZeroMWBlocks) {
     EXPECT_EQ(costs, (std::vector<float>{0, 40, 30, 20, 10}));
     EXPECT_EQ(AdjustBlockCosts(costs.data(), mw.data(), count), 1);
     for (int k = 2; k < 5; ++k) EXPECT_LT(costs[std::size_t(k - 1)], costs[std::size_t(k)]);
+    // Every pass made counts, the last one that changes nothing too: a curve
+    // settled by one averaging pass needs two passes.
+    for (const auto& [maxPasses, result] : {std::pair{1, 2}, std::pair{2, 1}}) {
+        SCOPED_TRACE(maxPasses);
+        std::vector<float> curve = {0, 20, 30, 25};
+        const std::vector<float> width = {50, 100, 100, 100};
+        int blocks = 4;
+        EXPECT_EQ(AdjustBlockCosts(curve.data(), width.data(), blocks, maxPasses), result);
+        EXPECT_EQ(curve, result == 2 ? (std::vector<float>{0, 20, 30, 25}) : (std::vector<float>{0, 20, 27, 28}));
+    }
     // A block without MW takes no part; the next block keeps its own price.
     auto d = OneBusCase({{"Z", {50, 0, 100}, {0, 40, 20}}}, 100);
     ASSERT_EQ(HOLAXA(*d), 0);

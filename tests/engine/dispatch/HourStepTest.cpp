@@ -337,6 +337,66 @@ TEST(HourStepTest, PricingReferenceBusTakesTheNomogramElementsAtItsBus) {
     }
 }
 
+// Under the protection scheme every unit of a pumping plant takes the
+// contingency part of the congestion price off its bus: two such units at
+// one bus take it off twice. The hand case's line 1-3 row, in the model,
+// stands for the row of a selected check line on shift-factor row 2 with a
+// shadow price of 10: at bus 3 that part is -0.5 x 10.
+TEST(HourStepTest, EveryPumpingUnitUnderTheSchemeTakesTheContingencyPartOffItsBus) {
+    struct Case {
+        const char* name;
+        bool scheme;
+        int secondUnitBus;  // the first unit stands at bus 3
+        double raised;      // bus 3's price above the price without the scheme
+    };
+    double withoutScheme = 0.0;
+    for (const Case& k : {Case{"scheme off", false, 3, 0.0}, Case{"one unit at bus 3", true, 2, 5.0},
+                          Case{"two units at bus 3", true, 3, 10.0}}) {
+        SCOPED_TRACE(k.name);
+        auto d = HandCase();
+        TQData& data = *d;
+        ASSERT_EQ(HOLAXA(data), 0);
+        RecordingHooks hooks;
+        data.m_dispatchMode = false;
+        SetTransmissionLimits(data);
+        ASSERT_EQ(RunReserveCommitment(data, hooks), 0);
+        data.m_dispatchMode = true;
+        SetTransmissionLimits(data);
+        ASSERT_EQ(RunEconomicDispatch(data, hooks), 0);
+
+        data.m_psUnitCount = 2;
+        data.PSGenV.resize(2);
+        for (int u = 0; u < 2; ++u) data.PSGenV[std::size_t(u)].PlantID = 7;
+        data.PSGenV[0].BusID = 3;
+        data.PSGenV[1].BusID = k.secondUnitBus;
+        data.PSGenV[0].m_output = -0.1f;  // the plant pumps
+        data.PSPlantV.resize(1);
+        data.PSPlantV[0].PlantID = 7;
+        data.PSPlantV[0].m_unitIndex = {0, 1};
+        data.m_minPSPlantID = data.m_maxPSPlantID = 7;
+        data.m_psPlantIndex = {0};
+        data.m_psOption = 4;
+        data.TQControl.m_spsInPumpingMode = k.scheme;
+        SizeDispatchRecords(data);
+        auto& dr = data.m_dispatchRecords;
+        dr.m_finalDayPass = true;
+        const int row = dr.m_network.m_monitoredRow[2];
+        ASSERT_TRUE(RowInUse(data, row));
+        data.ContingencyV.resize(1);
+        data.ContingencyV[0].m_checkLines.resize(1);
+        data.ContingencyV[0].m_checkLines[0].m_selected = 1;
+        data.ContingencyV[0].m_checkLines[0].m_gsfRow = 2;
+        dr.m_network.m_checkLineRow = {{row}};
+        dr.m_checkLineFlows.assign(1, std::vector<ConstraintFlow>(1));
+        dr.m_checkLineFlows[0][0].m_shadowPriceForward = 10.0f;
+
+        ASSERT_EQ(Perturbation(data), 0);
+        const Bus& bus = data.BusV[2];
+        if (!k.scheme) withoutScheme = bus.m_lmp;
+        EXPECT_NEAR(bus.m_lmp - withoutScheme, k.raised, 1e-3);
+    }
+}
+
 // The hand case's commitment pass takes two solves (one row added): counted
 // on from a pass that already made `before` solves, 10000 in all pass and
 // 10001 stop the hour.

@@ -103,6 +103,21 @@ TEST(DailyUpdater, BusLoadsSplitIntoBusAndAreaLevelParts) {
     EXPECT_NEAR(total * 100.0f, 100.0f, 1e-3);
 }
 
+// A conforming bus load's share of the area load is taken in single
+// precision: share x load / MVA base, each step rounded to float.
+TEST(DailyUpdater, ConformingBusLoadInSinglePrecision) {
+    TQData d;
+    BuildCase(d);
+    d.m_dispatchRecords.m_loadAreas[0].m_fixedAdderTotal = 0.0f;
+    d.m_dispatchRecords.m_busLoads[1].m_areaShare = 0.006f;
+    d.LoadAreaV[0].m_hourlyLoad[kFirst] = 101.85f;
+    ASSERT_EQ(DailyUpdater::update(kDay, d), 0);
+    volatile float share = 0.006f, load = 101.85f, base = 100.0f;
+    const float single = share * load / base;
+    EXPECT_EQ(d.m_dispatchRecords.m_busLoads[1].m_dayLoad[0], single);
+    EXPECT_NE(single, static_cast<float>(double(share) * double(load) / double(base)));
+}
+
 TEST(DailyUpdater, ADayPreparedAgainStartsFromItsFirstLoads) {
     TQData d;
     BuildCase(d);

@@ -125,12 +125,18 @@ TEST(GeneratorAccumulation, EnergyStorageShortfallMovesToLaterHours) {
     struct Case {
         float dispatched;         // MW of the 10 MW scheduled in hour 22
         float hour22, hour23, hour24;
+        float scheduled = 10.0f;  // MW scheduled in hour 22
+        float output = -1.0f;     // pu, when not dispatched / 100
     };
     // Room 3 MW in hour 23 and 4 MW in hour 24 (Gen_Max 20).
     const Case cases[] = {
         {5.0f, 5.0f, 20.0f, 18.0f},   // 5 short: +3, then +2
         {10.0f, 10.0f, 17.0f, 16.0f}, // on schedule: nothing moves
         {0.0f, 0.0f, 20.0f, 20.0f},   // 10 short: 3 + 4 taken, the rest dropped
+        // The shortfall is (scheduled pu - output) x MVA base: 0.0999987 MW
+        // here, not above 0.1, so nothing moves (26.27 - 100 x output would
+        // be 0.1000004).
+        {26.17f, 26.27f, 17.0f, 16.0f, 26.27f, 0.261700004f},
     };
     for (const Case& c : cases) {
         GenCase g;
@@ -139,11 +145,14 @@ TEST(GeneratorAccumulation, EnergyStorageShortfallMovesToLaterHours) {
         u.BusID = 1;
         u.InService = true;
         u.Gen_Max = 20.0f;
-        u.m_daySchedule[21] = 10.0f;
+        u.m_daySchedule[21] = c.scheduled;
         u.m_daySchedule[22] = 17.0f;
         u.m_daySchedule[23] = 16.0f;
-        u.m_output = c.dispatched / 100.0f;
+        u.m_output = c.output >= 0.0f ? c.output : c.dispatched / 100.0f;
         g.d.EnergyStorageV.push_back(u);
+        // The hour's scheduled output as the hourly update sets it.
+        g.d.m_dispatchRecords.m_energyStorage.resize(1);
+        g.d.m_dispatchRecords.m_energyStorage[0].m_scheduledOutput = static_cast<float>(double(c.scheduled) / 100.0);
         g.d.m_loopState.m_storage.resize(1);
         g.Ready();
         TQOutputAccumulator::SetEnergyStorageHourStep(nullptr);

@@ -150,7 +150,10 @@ TEST(GeneratorEmission, SecondaryFuelUnitWithoutBlendUsesItsOwnFuelInUse) {
     EXPECT_NEAR(e.acc->m_units[kUnitThermal][0].m_emissionAmount[1], 0.0f, 1e-6);
 }
 
-TEST(GeneratorEmission, StartupFuelCountsOnceWhateverTheMemberships) {
+// The start-up fuel of a unit committed this hour counts once for every
+// emission-group entry of a fuel-based type, priced at the entry's credit
+// cost without its share, whatever the emission option.
+TEST(GeneratorEmission, StartupFuelCountsForEveryMembershipOfItsType) {
     struct Case {
         const char* what;
         int option;
@@ -158,11 +161,13 @@ TEST(GeneratorEmission, StartupFuelCountsOnceWhateverTheMemberships) {
         std::vector<float> shares, credit;
         float amount, cost;
     };
-    // 100 MMBtu of start-up fuel at 0.5 lb/MMBtu: 50 lb on top of 340.
+    // 100 MMBtu of start-up fuel at 0.5 lb/MMBtu: 50 lb per SO2 entry on top
+    // of the 340 lb the running hour burns (priced at the summed price).
     const Case cases[] = {
         {"one system group", 2, {0, 1}, {1, 1}, {10, 20}, 390.0f, 3900.0f},
-        {"two halves of SO2", 2, {0, 2, 1}, {0.5f, 0.5f, 1}, {10, 30, 20}, 390.0f, 390.0f * 20.0f},
-        {"fixed adders: no amounts", 1, {0, 1}, {1, 1}, {10, 20}, 0.0f, 0.0f},
+        {"two halves of SO2", 2, {0, 2, 1}, {0.5f, 0.5f, 1}, {10, 30, 20}, 440.0f, 340.0f * 20.0f + 50.0f * 40.0f},
+        {"fixed adders: start-up amounts only", 1, {0, 1}, {1, 1}, {10, 20}, 50.0f, 500.0f},
+        {"no emission option: start-up amounts only", 0, {0, 1}, {1, 1}, {10, 20}, 50.0f, 500.0f},
     };
     for (const Case& c : cases) {
         EmissionCase e(c.option);

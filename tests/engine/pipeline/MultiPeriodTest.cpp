@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/LoopSteps.h"
 #include "engine/core/TQData.h"
 #include "engine/pipeline/MultiPeriod.h"
 
@@ -73,6 +74,7 @@ struct StepStartCase {
     bool useBlackList;
     bool inService;
     std::vector<int> expected;  // statuses at steps 1..5
+    bool monteCarloOutage = false;  // a drawn outage leaves the unit no capacity
 };
 
 TEST(MultiPeriodStepStart, StatusOfEachStepFollowsListServiceMustRunAndRemainingDownTime) {
@@ -82,6 +84,10 @@ TEST(MultiPeriodStepStart, StatusOfEachStepFollowsListServiceMustRunAndRemaining
         {"black-listed must-run unit", 1, 0, true, true, true, true, {-100, -100, -100, -100, -100}},
         {"the same unit of a trial, without the list", 1, 0, true, true, false, true, {200, 200, 200, 200, 200}},
         {"out of service", 0, 0, true, false, true, false, {-100, -100, -100, -100, -100}},
+        // Only service, maintenance and availability make a unit unavailable;
+        // its capacity of the hour bounds it in the commitment.
+        {"on a Monte Carlo outage", 0, 0, false, false, true, true, {100, 100, 100, 100, 100}, true},
+        {"must-run on a Monte Carlo outage", 1, 0, true, false, true, true, {200, 200, 200, 200, 200}, true},
     };
     for (const StepStartCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,12 +97,43 @@ TEST(MultiPeriodStepStart, StatusOfEachStepFollowsListServiceMustRunAndRemaining
         h.Steps(0).m_remainingDownHours = c.remainingDown;
         if (c.blackListed) AddToBlackList(h.data, 0);
         h.data.m_mpState.m_commitPass = c.pass;
+        if (c.monteCarloOutage) {
+            h.data.TQControl.m_monteCarlo = true;
+            h.Dispatch(0).m_outageStateFractions = {0.0f, 1.0f};
+            h.Dispatch(0).m_outageState = 0;
+        }
         for (int step = 1; step <= 5; ++step) {
             h.data.m_mpState.m_stepNumber = step;
             InitMultiPeriodStatus(h.data, c.useBlackList);
             EXPECT_EQ(h.Dispatch(0).m_commitStatus, c.expected[std::size_t(step - 1)]) << "step " << step;
         }
     }
+}
+
+// A commitment step keeps the statuses its unit commitment decided: a
+// candidate the commitment left off stays off for the reserve make-up and
+// the step's store.
+TEST(MultiPeriodStepStart, CommitmentStepKeepsTheStatusesTheCommitmentDecided) {
+    struct Steps : PlaceholderLoopSteps {
+        int UpdateHourlyResource(TQData&) override { return 0; }
+        int SetTransmissionLimits(TQData&) override { return 0; }
+        int RunUnitCommitment(TQData& d) override {
+            d.m_dispatchRecords.m_thermal[0].m_commitStatus = 200;
+            d.m_dispatchRecords.m_thermal[1].m_commitStatus = 0;
+            return 0;
+        }
+    } steps;
+    Horizon h(3);
+    h.data.m_loopSteps = &steps;
+    h.data.TQControl.m_readCommitment = "0";
+    h.data.TQControl.m_commitAll = false;
+    h.data.m_mpState.m_stepNumber = 1;
+    h.data.m_mpState.m_stepIndex = 0;
+    InitMultiPeriodStatus(h.data, true);
+    ASSERT_EQ(MultiPeriod_Commit(h.data), 0);
+    EXPECT_EQ(h.Dispatch(0).m_commitStatus, 200);
+    EXPECT_EQ(h.Dispatch(1).m_commitStatus, 0);
+    EXPECT_EQ(h.Dispatch(2).m_commitStatus, 100);  // untouched by the commitment
 }
 
 TEST(MultiPeriodStepStart, ListsTakeAUnitOnceAndClearingTurnsOnlyAvailableUnitsOff) {
@@ -316,6 +353,18 @@ TEST(MultiPeriodCosts, MemberOrdersFollowTheOrderCost) {
     }
     EXPECT_EQ(MultiPeriod_ConstructCommitmentOrder(h.data), 0);
     EXPECT_EQ(h.data.m_mpState.m_loadAreas[0].m_commitOrder, (std::vector<int>{2, 0, 1}));
+}
+
+// The member orders sort the separated costs taken as float with the index
+// quicksort: the costs of units without capacity (1000000.001, .002, .003)
+// meet at 1000000 in float, and the quicksort's own order among them stands.
+TEST(MultiPeriodCosts, MemberOrdersSortTheCostsAsFloatWithTheIndexQuicksort) {
+    Horizon h(4);
+    h.data.m_mpState.m_commitOrderOptions = 131;
+    const float base[] = {1000000.0f, 40.0f, 1000000.0f, 1000000.0f};
+    for (int i = 0; i < 4; ++i) h.Steps(i).m_commitBaseCost = base[i];
+    EXPECT_EQ(MultiPeriod_ConstructCommitmentOrder(h.data), 0);
+    EXPECT_EQ(h.data.m_mpState.m_loadAreas[0].m_commitOrder, (std::vector<int>{1, 2, 3, 0}));
 }
 
 // ---- Replay of a saved commitment ----

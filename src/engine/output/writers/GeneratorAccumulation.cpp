@@ -76,14 +76,34 @@ void ThermalEmissions(const TQData& d, std::size_t i, float mw, const float use[
     const std::size_t types = static_cast<std::size_t>(std::max(d.TQControl.m_numEmissionType, 0));
     ZeroEmissions(h, types);
     const int option = d.TQControl.m_modelEmission;
-    if (option < 1) return;
     const ThermalUnit& u = d.TGenV[i];
     const UnitEmissionData& em = ThermalEmissionData(d, i);
     const int year = d.m_year;
+    const std::size_t counted = EmissionTypes(d);
+    // Start-up fuel of a unit committed this hour, last and whatever the
+    // option: each emission-group entry of a fuel-based type counts it,
+    // priced at the entry's credit cost (its share aside).
+    const auto startupEmissions = [&] {
+        if (h.m_previousStatus == 200 || h.m_status != 200) return;
+        const std::size_t entries = std::min(em.m_emissionGroups.size(), em.m_emissionCreditCost.size());
+        for (std::size_t e = 0; e < counted; ++e) {
+            if (d.m_EMTypeBasis[e] != 0) continue;
+            const int type = d.m_EMTypeID[e];
+            const float rate = FuelEmissionRateOf(d.m_fuelEmissionRates, type, u.StartupFuelID, year);
+            for (std::size_t k = 0; k < entries; ++k) {
+                if (EmissionGroupTypeID(d, em.m_emissionGroups[k]) != type) continue;
+                h.m_emissionAmount[e] += rate * u.StartupFuelAmount;
+                h.m_emissionCost[e] += rate * u.StartupFuelAmount * em.m_emissionCreditCost[k];
+            }
+        }
+    };
+    if (option < 1) {
+        startupEmissions();
+        return;
+    }
     const int fuels[2] = {PrimaryFuel(u), u.SecondaryFuelID};
     const bool switched = u.FuelSwitchEnabled && d.TQControl.m_fuelSwitching;
     const int inUse = u.OnSecondaryFuel == 1 ? 1 : 0;
-    const std::size_t counted = EmissionTypes(d);
     for (std::size_t e = 0; e < counted; ++e) {
         const int type = d.m_EMTypeID[e];
         const bool outputBased = d.m_EMTypeBasis[e] != 0;
@@ -124,18 +144,7 @@ void ThermalEmissions(const TQData& d, std::size_t i, float mw, const float use[
             }
         }
     }
-    // Start-up fuel of a unit committed this hour, counted once, priced as
-    // the running emission of its fuel-based types (option 1 counts no
-    // amounts).
-    if (option >= 2 && h.m_previousStatus != 200 && h.m_status == 200 && u.StartupFuelAmount != 0.0f) {
-        for (std::size_t e = 0; e < counted; ++e) {
-            if (d.m_EMTypeBasis[e] != 0) continue;
-            const int type = d.m_EMTypeID[e];
-            const float x = FuelEmissionRateOf(d.m_fuelEmissionRates, type, u.StartupFuelID, year) * u.StartupFuelAmount;
-            h.m_emissionAmount[e] += x;
-            h.m_emissionCost[e] += x * UnitCreditPrice(d, em, type, true);
-        }
-    }
+    startupEmissions();
 }
 
 // Thermal units: fuel by block, variable and fixed costs, start-up.
@@ -344,8 +353,10 @@ int TQOutputAccumulator::calcGen(bool writeResults) {
     for (std::size_t i = 0; i < d.EnergyStorageV.size(); ++i) {
         EnergyStorageUnit& u = d.EnergyStorageV[i];
         std::array<float, 24>& schedule = u.m_daySchedule;
-        const float scheduled = u.InService ? schedule[static_cast<std::size_t>(clockHour - 1)] : 0.0f;
-        float shortfall = scheduled - mva * u.m_output;
+        // The hour's scheduled output (pu) as the hourly update set it.
+        const auto& records = d.m_dispatchRecords.m_energyStorage;
+        const float scheduled = i < records.size() ? records[i].m_scheduledOutput : 0.0f;
+        float shortfall = (scheduled - u.m_output) * mva;
         if (shortfall > 0.1f) {
             schedule[static_cast<std::size_t>(clockHour - 1)] = mva * u.m_output;
             for (std::size_t j = static_cast<std::size_t>(clockHour); j < 24; ++j) {

@@ -234,12 +234,9 @@ int TQOutputAccumulator::calcTransmission() {
     return 0;
 }
 
-int TQOutputAccumulator::calcReserveMargin() {
-    TQData& d = *m_owner;
-    for (LoadArea& a : d.LoadAreaV) a.m_lossInterface.m_hourValue = 0.0f;
-    for (Region& r : d.RegionV) r.m_lossInterface.m_hourValue = 0.0f;
-    return 0;
-}
+// The reserve margins have no reader, and the area step sets every result
+// block afresh later in the hour: nothing to do here.
+int TQOutputAccumulator::calcReserveMargin() { return 0; }
 
 int TQOutputAccumulator::calcARSZO() {
     TQData& d = *m_owner;

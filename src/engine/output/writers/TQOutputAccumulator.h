@@ -170,8 +170,8 @@ public:
     int calcBus();
     int calcTransmission();
     int calcARSZO();
-    // After each reserve-commitment pass of the hour: clears the hour value of
-    // every load area's and region's loss interface. Returns 0.
+    // After each reserve-commitment pass of the hour; changes nothing that
+    // anything reads. Returns 0.
     int calcReserveMargin();
     // Unit money, fuel, emissions and spillage of the hour. 1 after its error
     // line when the hour has energy-storage units and no hour accounting is
