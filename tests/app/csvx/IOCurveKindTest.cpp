@@ -138,6 +138,21 @@ TEST_F(IOCurveExchange, StagesTheAcceptedRowsAndAppliesWhatItFinds) {
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(GeneratorKey) FROM zzzThermalIOImport").AsText(), "78");
 }
 
+// The bar counts the curve rows, raises its maximum only when a line finds it
+// full, and shows the closing updates as a third, two thirds and full.
+TEST_F(IOCurveExchange, TheBarCountsCurveRowsAndShowsTheClosingUpdates) {
+    ASSERT_EQ(Export("IOCurveCsv", Path("base.csv")), Outcome::Exported);
+    const std::string file = File({Unit10({}), Unit10({}), Unit10({})});
+    m_progress.clear();
+    ASSERT_EQ(Import("IOCurveCsv", file), Outcome::Imported) << LogText();
+    std::vector<std::string> shown;
+    for (const auto& st : m_progress)
+        shown.push_back(std::to_string(st.value) + "/" + std::to_string(st.maximum) + (st.visible ? "" : " hidden"));
+    const std::vector<std::string> expected{"0/2", "1/2", "2/2", "3/52", "0/100", "33/100", "66/100", "100/100",
+                                            "100/100 hidden"};
+    EXPECT_EQ(shown, expected);
+}
+
 TEST_F(IOCurveExchange, YesNoColumnsAreStoredAsTheDatabaseTakesThem) {
     // UseBid, FSWEnabled and QuickStart: the Yes/No words and any number (not 0 is Yes).
     ASSERT_EQ(Export("IOCurveCsv", Path("base.csv")), Outcome::Exported);

@@ -111,6 +111,51 @@ TEST_F(EeiEditor, EditsSurviveAYearSwitchAndChooseTheirWidth) {
     EXPECT_EQ(lines[733], "**, 2009, ");
 }
 
+// A cell shows its answer as typed; a typed "." makes its line width 12 when
+// the grid is stored, even for a whole value. Shown again, the cell holds its
+// value's text, and the next store chooses by that.
+TEST_F(EeiEditor, TypedTextsShowAsTypedAndChooseTheWidthOfTheirLine) {
+    WriteEEISectionedFile(Path("Shape3.dat"), {{2008, Ramp(2008)}, {2009, Ramp(2009)}}, EEIWidthRule::Always5);
+    const auto lineLengths = [&] {
+        std::istringstream in(ReadAll(Path("Shape3.dat")));
+        std::string line;
+        std::vector<std::size_t> sizes;
+        while (std::getline(in, line)) sizes.push_back(line.size() - 1);
+        return sizes;
+    };
+    auto editor = Editor();
+    editor.LoadFile(Path("Shape3.dat"));
+    m_prompt.QueueText(" 12.0 ");
+    ASSERT_TRUE(editor.Grid().EditCell(m_prompt, 1, 3, "", "", "Please input numeric value!"));
+    m_prompt.QueueText("1e1");
+    ASSERT_TRUE(editor.Grid().EditCell(m_prompt, 2, 3, "", "", "Please input numeric value!"));
+    EXPECT_EQ(editor.Grid().CellText(1, 3), "12.0");
+    EXPECT_EQ(editor.Grid().CellText(2, 3), "1e1");
+    EXPECT_EQ(editor.Grid().Value(2, 3), 10.0f);
+    editor.SelectYear(1);
+    editor.WriteFile();
+    auto sizes = lineLengths();
+    EXPECT_EQ(sizes[2], 164u);  // "12.0"
+    EXPECT_EQ(sizes[3], 80u);   // "1e1" holds no "."
+    editor.SelectYear(0);
+    EXPECT_EQ(editor.Grid().CellText(1, 3), "12");
+    editor.WriteFile();
+    sizes = lineLengths();
+    EXPECT_EQ(sizes[2], 80u);
+    // The general text decides for values read from the file too: 5E-05 holds no ".".
+    std::vector<float> tiny(24 * 366, 1.0f);
+    tiny[0] = 5e-05f;
+    tiny[12] = 0.5f;
+    WriteEEISectionedFile(Path("Shape4.dat"), {{2008, tiny}}, EEIWidthRule::EditorSave);
+    std::istringstream in(ReadAll(Path("Shape4.dat")));
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    EXPECT_EQ(line.size() - 1, 80u);
+    std::getline(in, line);
+    EXPECT_EQ(line.size() - 1, 164u);
+}
+
 // Storing the grid into its year shows the hourglass, on Save, a change of
 // year and Close alike; the hourglass is off again before anything else.
 TEST_F(EeiEditor, StoringTheGridHoldsTheHourglass) {

@@ -260,10 +260,12 @@ TEST(CoordinationSolution, LinesFieldsAndPaddedNumbers) {
     ASSERT_TRUE(r.Complete) << r.Problem;
     EXPECT_EQ(r.Stores.Outflow[0].ID, 7);
     EXPECT_EQ(r.Stores.Outflow[0].Values, (std::vector<float>{1.5f, 20.0f}));
-    r = ReadSolutionText("Hydro Outflow\n7,+2,0x10\n", 0, 1, 0, 2);  // C library number forms
+    r = ReadSolutionText("Hydro Outflow\n7,+2,-1E-1\n", 0, 1, 0, 2);
     ASSERT_TRUE(r.Complete) << r.Problem;
-    EXPECT_EQ(r.Stores.Outflow[0].Values, (std::vector<float>{2.0f, 16.0f}));
-    for (const char* bad : {"Hydro Outflow\n7,1 5,2\n", "Hydro Outflow\n7, ,2\n", "Hydro Outflow\n7x,1,2\n"})
+    EXPECT_EQ(r.Stores.Outflow[0].Values, (std::vector<float>{2.0f, -0.1f}));
+    for (const char* bad : {"Hydro Outflow\n7,1 5,2\n", "Hydro Outflow\n7, ,2\n", "Hydro Outflow\n7x,1,2\n",
+                            "Hydro Outflow\n7,1,0x10\n", "Hydro Outflow\n7,inf,2\n", "Hydro Outflow\n7,1,nan\n",
+                            "Hydro Outflow\n7,1,1e39\n"})
         EXPECT_FALSE(ReadSolutionText(bad, 0, 1, 0, 2).Complete) << bad;
 }
 

@@ -179,6 +179,28 @@ TEST_F(DatabaseMngtApply, FaultyCompareMetadataIsNamedAndChangesNothing) {
     EXPECT_NE(m_messages[0].find("Branch"), std::string::npos);
 }
 
+// A removal in a table whose metadata names no key column cannot say which
+// record goes: the step fails with its error, and nothing is deleted.
+TEST_F(DatabaseMngtApply, ARemovalWithoutKeyColumnsIsAnError) {
+    for (const std::string& path : {m_b, m_target}) {
+        db::Connection c(path);
+        c.Execute("INSERT INTO Bus (BusID, Name, LoadAreaID) VALUES (905, 'X5', 1)");
+    }
+    EXPECT_EQ(Diff(), app::kDiffWritten);
+    const std::string systemDb = (m_folder / "TQ System.mdb").string();
+    schema::CreateSystemDatabase(systemDb);
+    {
+        db::Connection s(systemDb);
+        s.Execute("DELETE FROM ColumnDef WHERE \"Table\" = 'Bus' AND Attribute = 'Key'");
+    }
+    m_env.systemDatabase = systemDb;
+    EXPECT_GE(app::ApplyScenario(m_target, m_diff, m_log, m_env), 1);
+    EXPECT_EQ(Target("SELECT COUNT(*) FROM Bus WHERE BusID = 905").AsInt64(), 1);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].rfind("Error has been detected while removing old data from table Bus. Error: ", 0), 0u)
+        << m_messages[0];
+}
+
 TEST_F(DatabaseMngtApply, FilesThatAreNoScenarioChangeNothing) {
     EXPECT_EQ(app::ApplyScenario(m_target, m_b, m_log, m_env), 1);  // a case database
     EXPECT_EQ(app::ApplyScenario(m_target, (m_folder / "missing.mdb").string(), m_log, m_env), 1);

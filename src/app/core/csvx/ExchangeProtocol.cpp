@@ -47,6 +47,11 @@ void Progress::Step() {
                 m_state.value = std::min(m_state.value + 1, m_state.maximum);
                 break;
             }
+            if (m_raiseFirst) {
+                if (m_state.value == m_state.maximum) m_state.maximum += 50;
+                ++m_state.value;
+                break;
+            }
             ++m_state.value;
             if (m_state.value >= m_state.maximum) m_state.maximum += 50;
             break;
@@ -62,6 +67,11 @@ void Progress::Step() {
             ++m_state.value;
             break;
     }
+    Show();
+}
+
+void Progress::SetValue(int value) {
+    m_state.value = value;
     Show();
 }
 

@@ -86,6 +86,11 @@ public:
     // The doubling rule: maximum = count; when the value reaches it, it doubles.
     void StartDoubling(int count);
     void Step();
+    // The grow rule tested before the step: a value equal to the maximum
+    // raises the maximum by 50, then the value grows by 1.
+    void RaiseBeforeStep() { m_raiseFirst = true; }
+    // Shows the value on the bar as it stands.
+    void SetValue(int value);
     void Finish();
     // Value = maximum, the bar still shown.
     void Fill();
@@ -99,6 +104,7 @@ private:
     Rule m_rule = Rule::Grow50;
     int m_floor = 0;
     bool m_rows = false;
+    bool m_raiseFirst = false;
 };
 
 inline constexpr const char* kImportLogName = "Import_Log.txt";

@@ -151,6 +151,7 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
         };
         const auto count = env.db.Scalar("SELECT count(*) FROM IOCurve").AsInt64();
         s.progress.Start(count > 0 ? static_cast<int>(std::min<long long>(count, 1 << 30)) : 100);
+        s.progress.RaiseBeforeStep();
         // The staging table holds the accepted rows of the last import.
         env.db.Execute("DELETE FROM zzzThermalIOImport");
         std::string stagingSql = "INSERT INTO zzzThermalIOImport (";
@@ -255,6 +256,10 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
                            "PctSecd_IncCap6 = ?13, PctPrim_IncCap7 = ?14, PctSecd_IncCap7 = ?15 WHERE rowid = ?1",
                    shares, key);
         }
+        // The bar of the closing updates: a third, two thirds, full (the
+        // rows were written as they were read).
+        s.progress.Start(100);
+        for (const int value : {33, 66, 100}) s.progress.SetValue(value);
     });
 }
 

@@ -105,6 +105,7 @@ void EeiSections::StoreGrid() {
     const HourglassOn busy(hourglass);
     EEISection& s = m_sections[static_cast<std::size_t>(m_current)];
     s.hours = m_grid.Hours();
+    s.pointLines = m_grid.TypedPointRows();
 }
 
 void EeiSections::SelectYear(int index) {

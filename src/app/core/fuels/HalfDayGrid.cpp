@@ -18,13 +18,27 @@ void HalfDayGrid::Reset(int year, std::vector<float> hours) {
     m_hours = std::move(hours);
     m_hours.resize(24 * static_cast<std::size_t>(DaysInYear(year)), 0.0f);
     m_heads.clear();
+    m_typed.clear();
     m_lowest = 0.0f;
     for (float v : m_hours) m_lowest = std::min(m_lowest, v);
 }
 
-std::string HalfDayGrid::CellText(int row, int column) const { return GeneralSingle(Value(row, column)); }
+std::string HalfDayGrid::CellText(int row, int column) const {
+    const auto typed = m_typed.find(static_cast<std::size_t>(row * 12 + column));
+    return typed != m_typed.end() ? typed->second : GeneralSingle(Value(row, column));
+}
+
+std::vector<int> HalfDayGrid::TypedPointRows() const {
+    std::vector<int> rows;
+    for (const auto& [cell, text] : m_typed) {
+        const int row = static_cast<int>(cell / 12);
+        if (text.find('.') != std::string::npos && (rows.empty() || rows.back() != row)) rows.push_back(row);
+    }
+    return rows;
+}
 
 void HalfDayGrid::SetValue(int row, int column, float value) {
+    m_typed.erase(static_cast<std::size_t>(row * 12 + column));
     float& cell = m_hours[static_cast<std::size_t>(row * 12 + column)];
     const bool wasLowest = cell <= m_lowest && m_lowest < 0;
     cell = value;
@@ -81,7 +95,9 @@ bool HalfDayGrid::EditCell(Prompt& prompt, int row, int column, const std::strin
         prompt.MessageBox(negative, MsgButtons::OK, MsgIcon::Information);
         return false;
     }
+    // The cell shows the answer as typed; its value is the number it reads as.
     SetValue(row, column, value);
+    m_typed[static_cast<std::size_t>(row * 12 + column)] = trimmed;
     return true;
 }
 

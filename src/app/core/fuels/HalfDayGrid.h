@@ -5,6 +5,7 @@
 // the chart shows one week (168 hours) starting at the grid's top row.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,13 @@ public:
     int Rows() const { return static_cast<int>(m_hours.size() / 12); }
     const std::vector<float>& Hours() const { return m_hours; }
     float Value(int row, int column) const { return m_hours[static_cast<std::size_t>(row * 12 + column)]; }
-    // The general text of a cell ("2.5", "100").
+    // The text of a cell: as typed into it by EditCell, else the general
+    // text of its value ("2.5", "100").
     std::string CellText(int row, int column) const;
     // Sets one cell (row 0-based, column 0-11) and keeps the lowest value.
     void SetValue(int row, int column, float value);
+    // The rows (0-based) a cell of which holds a typed text with a ".".
+    std::vector<int> TypedPointRows() const;
     // The smallest value when below 0, else 0.
     float LowestValue() const { return m_lowest; }
 
@@ -60,6 +64,7 @@ private:
     int m_year = 0;
     std::vector<float> m_hours;
     std::vector<std::string> m_heads;
+    std::map<std::size_t, std::string> m_typed;  // cell index -> the text typed into it
     float m_lowest = 0.0f;
 };
 

@@ -1,9 +1,11 @@
 #include "app/core/fuels/LoadModule.h"
 
+#include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 #include "common/CalendarDate.h"
 #include "common/ReplaceFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -159,7 +161,11 @@ int EEILineWidth(const float* values, EEIWidthRule rule) {
             throw EEIFormatError("the value " + std::to_string(v) + " cannot be written in an EEI field");
         const double asWritten = rule == EEIWidthRule::Always5 ? std::nearbyint(v) : v;
         if (asWritten > 99999.0 || asWritten < -9999.0) width = 12;
-        if (rule != EEIWidthRule::Always5 && v != std::floor(v)) width = 12;
+        if (rule == EEIWidthRule::EditorSave) {
+            if (GeneralSingle(values[i]).find('.') != std::string::npos) width = 12;
+        } else if (rule != EEIWidthRule::Always5 && v != std::floor(v)) {
+            width = 12;
+        }
     }
     return width;
 }
@@ -173,9 +179,10 @@ std::string EEIHead(int year, int month, int day, int half) {
 
 namespace {
 
-// A line under the head given (padded to its 20 characters).
-std::string FormatEEILineUnder(std::string line, const float* values, EEIWidthRule rule) {
-    const int width = EEILineWidth(values, rule);
+// A line under the head given (padded to its 20 characters); wide: width 12
+// whatever the rule gives.
+std::string FormatEEILineUnder(std::string line, const float* values, EEIWidthRule rule, bool wide = false) {
+    const int width = wide ? std::max(12, EEILineWidth(values, rule)) : EEILineWidth(values, rule);
     if (line.size() < 20) line.append(20 - line.size(), ' ');
     for (int i = 0; i < 12; ++i) {
         const double v = rule == EEIWidthRule::Always5 ? std::nearbyint(values[i]) : values[i];
@@ -190,7 +197,15 @@ std::string FormatEEILine(int year, int month, int day, int half, const float* v
     return FormatEEILineUnder(EEIHead(year, month, day, half), values, rule);
 }
 
-std::string FormatEEIYear(int year, const std::vector<float>& hours, EEIWidthRule rule, int lines) {
+namespace {
+
+bool IsPointLine(const std::vector<int>& pointLines, std::size_t line) {
+    return std::find(pointLines.begin(), pointLines.end(), static_cast<int>(line)) != pointLines.end();
+}
+
+// The year's lines; those listed in pointLines at width 12.
+std::string FormatEEIYearLines(int year, const std::vector<float>& hours, EEIWidthRule rule, int lines,
+                               const std::vector<int>& pointLines) {
     std::string text;
     text.reserve(static_cast<std::size_t>(DaysInYear(year)) * 2 * 170);
     std::size_t hour = 0;
@@ -201,7 +216,8 @@ std::string FormatEEIYear(int year, const std::vector<float>& hours, EEIWidthRul
                 if (lines >= 0 && static_cast<int>(hour / 12) >= lines) return text;
                 for (int k = 0; k < 12; ++k, ++hour) twelve[k] = hour < hours.size() ? hours[hour] : 0.0f;
                 try {
-                    text += FormatEEILine(year, month, day, half, twelve, rule);
+                    text += FormatEEILineUnder(EEIHead(year, month, day, half), twelve, rule,
+                                               !pointLines.empty() && IsPointLine(pointLines, hour / 12 - 1));
                 } catch (const EEIFormatError& e) {
                     char date[40];
                     std::snprintf(date, sizeof date, "%02d/%02d/%04d", month, day, year);
@@ -211,6 +227,12 @@ std::string FormatEEIYear(int year, const std::vector<float>& hours, EEIWidthRul
                 text += "\r\n";
             }
     return text;
+}
+
+}  // namespace
+
+std::string FormatEEIYear(int year, const std::vector<float>& hours, EEIWidthRule rule, int lines) {
+    return FormatEEIYearLines(year, hours, rule, lines, {});
 }
 
 void WriteEEIYearFile(const std::string& path, int year, const std::vector<float>& hours, EEIWidthRule rule) {
@@ -230,7 +252,7 @@ std::string FormatEEIHeadedLines(const EEISection& s, EEIWidthRule rule) {
         }
         const std::string& head = s.heads[line];
         try {
-            text += FormatEEILineUnder(head, twelve, rule);
+            text += FormatEEILineUnder(head, twelve, rule, IsPointLine(s.pointLines, line));
         } catch (const EEIFormatError& e) {
             throw EEIFormatError("Row " + GetEEIDate(head) + (head.size() > 6 && head[6] == '2' ? " PM" : " AM") +
                                  ": " + e.what() + ".");
@@ -246,7 +268,8 @@ void WriteEEISectionedFile(const std::string& path, const std::vector<EEISection
     std::string text;
     for (const EEISection& s : sections)
         text += "**, " + std::to_string(s.year) + ", \r\n" +
-                (s.heads.empty() ? FormatEEIYear(s.year, s.hours, rule, s.lines) : FormatEEIHeadedLines(s, rule));
+                (s.heads.empty() ? FormatEEIYearLines(s.year, s.hours, rule, s.lines, s.pointLines)
+                                 : FormatEEIHeadedLines(s, rule));
     WriteOutputFile(path, text);
 }
 

@@ -60,7 +60,7 @@ std::array<float, 12> ParseEEILineChecked(std::string_view line, const std::stri
 
 // How each writer chooses a line's width.
 enum class EEIWidthRule {
-    EditorSave,   // 12 when a value is above 99999, below -9999 or not whole
+    EditorSave,   // 12 when a value is above 99999, below -9999 or its general text holds a "."
     ProfileSave,  // the same (a value below -9999 cannot fit width 5 either)
     Exchange,     // the same
     Always12,     // the editor's CSV import
@@ -91,6 +91,9 @@ struct EEISection {
     // The year as its section line writes it (with its leading blank); empty
     // for a plain file and for imported years.
     std::string yearText = {};
+    // Lines (0-based) whose cells, as the editor last stored them, held a
+    // typed text with a "." : written at width 12.
+    std::vector<int> pointLines = {};
 };
 // Each line is written under its own head when the section has heads.
 void WriteEEISectionedFile(const std::string& path, const std::vector<EEISection>& sections, EEIWidthRule rule);

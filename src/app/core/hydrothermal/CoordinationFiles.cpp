@@ -194,15 +194,19 @@ bool ToFloatView(std::string_view field, float& out) {
         out = static_cast<float>(v);
         return true;
     }
+    // Hexadecimal, "inf" and "nan" are no numbers of the file.
+    const std::string_view text = field.substr(b, e - b);
+    if (text.find_first_not_of("0123456789+-.eE") != std::string_view::npos) return false;
     const auto fast = std::from_chars(field.data() + b, field.data() + e, v);
-    if (fast.ec == std::errc() && fast.ptr == field.data() + e) {
-        out = static_cast<float>(v);
-        return true;
+    if (fast.ec != std::errc() || fast.ptr != field.data() + e) {
+        // What from_chars leaves: a leading plus sign.
+        const std::string copy(text);
+        char* end = nullptr;
+        v = std::strtod(copy.c_str(), &end);
+        if (end != copy.c_str() + copy.size()) return false;
     }
-    const std::string copy(field.substr(b, e - b));
-    char* end = nullptr;
-    v = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size()) return false;
+    // A value beyond the range of a single is no value of the file.
+    if (!std::isfinite(static_cast<float>(v))) return false;
     out = static_cast<float>(v);
     return true;
 }

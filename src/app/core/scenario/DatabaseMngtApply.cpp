@@ -170,7 +170,8 @@ public:
                 refused = true;
                 continue;
             }
-            if (where.sql.empty()) continue;
+            // A table whose metadata names no key column gives a statement
+            // without condition, which the database refuses: the step's error.
             m_target.Execute("DELETE FROM " + Qualified("main", m_table) + " WHERE " + where.sql, where.params);
         }
         return refused ? 1 : 0;

@@ -258,6 +258,10 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
     if (n > 0) {
         (*days)[0].ShowInputType(0);
         selectStage(0);
+        // The first stage is chosen before the storage grid is filled, and
+        // filling it clears the grid: no storage columns stand selected.
+        storageGrid->clearSelection();
+        storageGrid->setCurrentCell(-1, -1);
     }
     self->resize(1100, 620);
     return form;

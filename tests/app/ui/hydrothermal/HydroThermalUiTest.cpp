@@ -820,6 +820,7 @@ TEST_F(HydroThermalUi, DailyFormStorageGridRowsFollowThePlants) {
         if (c.rows == 0) continue;
         EXPECT_EQ(storage->columnWidth(1), 1000 / 15);
         EXPECT_NE(storage->columnWidth(4), 1000 / 15);  // the last column keeps the default
+        EXPECT_TRUE(storage->selectionModel()->selectedIndexes().isEmpty());  // nothing chosen at opening
         auto* stages = form->findChild<QComboBox*>("cmbStageNum");
         stages->setCurrentIndex(1);
         emit stages->activated(1);
