@@ -52,12 +52,12 @@ int DBReader::GetCAEStorage(TQData* data) {
         unit.CostBenefitRatio = single("CostBenefitRatio") / 100.0f;
         unit.SpinReserve = single("SpinReserve");
         const float pumpRequired = single("PumpRequired");
-        if (pumpRequired == 0.0f) {
-            // The storage factor is 1 / PumpRequired, which 0 does not have.
+        if (!(pumpRequired > 0.0f)) {
+            // The storage factor is 1 / PumpRequired: zero has none, and a
+            // negative one would make compressing air produce energy.
             LogError(checked_read::ValueLine("CAEStorage", "PumpRequired",
                                              "generator " + unit.GeneratorName + " (row " + std::to_string(row) + ")",
-                                             rs.GetFieldValue("PumpRequired").AsText(),
-                                             "which gives no ratio 1 / PumpRequired"));
+                                             rs.GetFieldValue("PumpRequired").AsText(), "which is not above 0"));
             return 1;
         }
         unit.m_pumpRequired = pumpRequired;

@@ -260,8 +260,9 @@ TEST(StorageReaders, CaesFaultsStopTheLoad) {
         const char* values;
         const char* line;
     } cases[] = {
-        {"(30, 85, 0, 4)",
-         "Error: CAEStorage.PumpRequired of generator C30 (row 1) has the value '0', which gives no ratio 1 / PumpRequired"},
+        {"(30, 85, 0, 4)", "Error: CAEStorage.PumpRequired of generator C30 (row 1) has the value '0', which is not above 0"},
+        {"(30, 85, -0.5, 4)",
+         "Error: CAEStorage.PumpRequired of generator C30 (row 1) has the value '-0.5', which is not above 0"},
         {"(30, 85, 0.8, 9)",
          "Error: Fuel cost data not set up yet for . Unit GeneratorKey 30 'C30' has FuelID (CAEStorage.FuelID) 9, "
          "which has no row in table FuelCostSchedule. \n"},
@@ -279,13 +280,12 @@ TEST(StorageReaders, CaesFaultsStopTheLoad) {
     }
 }
 
-// Any PumpRequired but 0 has a ratio 1 / PumpRequired and loads, a negative
-// one too.
-TEST(StorageReaders, CaesPumpRatioOfEveryNonZeroRequirement) {
+// A PumpRequired above 0 loads with its ratio 1 / PumpRequired.
+TEST(StorageReaders, CaesPumpRatioOfEveryPositiveRequirement) {
     const struct {
         const char* pumpRequired;
         float ratio;
-    } cases[] = {{"0.8", 1.25f}, {"-0.5", -2.0f}, {"4", 0.25f}};
+    } cases[] = {{"0.8", 1.25f}, {"0.3", 1.0f / 0.3f}, {"4", 0.25f}};
     for (const auto& c : cases) {
         CaseBuilder f{CaseLayout::Units};
         f.Data().m_minFuelID = 4;
