@@ -99,19 +99,18 @@ int DBReader::GetHydroCurve(TQData* data) {
     for (const HydroCurve& curve : data->HydroCurveV) {
         if (curve.CurveFile == "0") continue;
         std::string path, error;
-        const std::string source = " Table HydroCurve, column CurveFile of CurveID " + std::to_string(curve.CurveID) + ".";
         if (!ResolveCaseFile(data->TQControl.m_caseFolder, curve.CurveFile, path, error)) {
-            LogError(error + source);
+            LogError(error + " Table HydroCurve, column CurveFile of CurveID " + std::to_string(curve.CurveID) + ".");
             failed = true;
             continue;
         }
         if (path.empty()) {
-            LogError("Can't find hydro curve file: " + path + source);
+            LogError("Can't find hydro curve file: " + path);
             failed = true;
         }
         CaseTextFile file;
         if (!file.Open(path)) {
-            LogError("Can't open file: " + path + source);
+            LogError("Can't open file: " + path);
             failed = true;
         }
     }

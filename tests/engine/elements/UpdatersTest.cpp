@@ -127,6 +127,114 @@ TEST(YearFilesTest, ProfileLinesAreReadWhateverTheirMonth) {
     EXPECT_NE(log.Console().find("Line 1 of file " + folder.File("short.txt")), std::string::npos) << log.Console();
 }
 
+// A day line of month 1 with twelve 12-character decimals value, value + 1, ...
+std::string WideDayLine(double value) {
+    std::string line = "01" + std::string(18, ' ');
+    char field[16];
+    for (int k = 0; k < 12; ++k) {
+        std::snprintf(field, sizeof field, "%12.2f", value + k);
+        line += field;
+    }
+    return line;
+}
+
+// Lines from..to (1-based) of `text`, each with its line end.
+std::string LinesOf(const std::string& text, int from, int to) {
+    std::size_t start = 0;
+    for (int n = 1; n < from; ++n) start = text.find('\n', start) + 1;
+    std::size_t end = start;
+    for (int n = from; n <= to; ++n) end = text.find('\n', end) + 1;
+    return text.substr(start, end - start);
+}
+
+// Both readers of a one-year file: the area load file (no scaling) and a
+// shape or curve file; each gives 0 and its values, or 1.
+struct YearRead {
+    int result;
+    std::vector<double> values;
+};
+std::vector<YearRead> ReadBothWays(const TempFolder& folder, const std::string& file, int year) {
+    const int days = DaysInYear(year);
+    std::vector<float> hourly(8784, -1.0f);
+    float peak = 0;
+    const int loadResult = ReadAreaLoadFile(folder.Path(), file, days, AreaLoadScaling{}, hourly, peak);
+    std::vector<double> values(8784, -1.0);
+    YearProfile profile;
+    const int profileResult = ReadProfileFileYear(folder.Path(), file, year, days, values, profile);
+    return {{loadResult, std::vector<double>(hourly.begin(), hourly.end())}, {profileResult, values}};
+}
+
+TEST(YearFilesTest, DayLinesAreRead999CharactersAtATime) {
+    LogCapture log;
+    const TempFolder& folder = log.Folder();
+    // The first line: a wide day line filled with blanks to 999 characters,
+    // then a narrow day line of 77s. Its last 80 characters are read as the
+    // second day line, so the file's lines 2 to 729 complete the year.
+    std::string first = WideDayLine(0.5);
+    first.resize(999, ' ');
+    const std::string year = DayLines(2011, 365, 1);  // line n holds the value (n + 1) / 2
+    folder.Write("long.dat", first + LinesOf(DayLines(2011, 1, 77), 1, 1) + LinesOf(year, 3, 730));
+    for (const YearRead& read : ReadBothWays(folder, "long.dat", 2011)) {
+        ASSERT_EQ(read.result, 0) << log.Console();
+        EXPECT_EQ(read.values[0], 0.5);
+        EXPECT_EQ(read.values[11], 11.5);
+        EXPECT_EQ(read.values[12], 77.0);
+        EXPECT_EQ(read.values[24], 2.0);      // day 2
+        EXPECT_EQ(read.values[8759], 365.0);  // 31 December
+    }
+}
+
+TEST(YearFilesTest, TheFieldWidthCountsTheLineEndWhereTheLastLineHasOne) {
+    LogCapture log;
+    const TempFolder& folder = log.Folder();
+    // The year's last line has a data part of 61 characters: with its line end
+    // it is 62 long (12-character fields), without one 61 (5-character fields).
+    const std::string last = "12" + std::string(18, ' ') + "    1    2    3    4    5    6    7    8    9   10   11   12X";
+    const struct {
+        const char* lineEnd;
+        double second;
+        double twelfth;
+    } cases[] = {{"\n", 3.0, 0.0}, {"", 2.0, 12.0}};
+    for (const auto& c : cases) {
+        folder.Write("end.dat", LinesOf(DayLines(2011, 365, 1), 1, 729) + last + c.lineEnd);
+        for (const YearRead& read : ReadBothWays(folder, "end.dat", 2011)) {
+            ASSERT_EQ(read.result, 0) << log.Console();
+            EXPECT_EQ(read.values[8748], 1.0) << c.lineEnd;
+            EXPECT_EQ(read.values[8749], c.second) << c.lineEnd;
+            EXPECT_EQ(read.values[8759], c.twelfth) << c.lineEnd;
+        }
+    }
+}
+
+TEST(YearFilesTest, SectionsAreSearched99CharactersAtATime) {
+    LogCapture log;
+    const TempFolder& folder = log.Folder();
+    // A 2010 section of wide lines, then a 2012 section whose section line
+    // goes on past 99 characters with a day line of 55s: the section search
+    // stops in that line, and the data begin with its rest. The wide lines
+    // after it are day lines 2 to 732.
+    std::string text = "**, 2010, \n";
+    for (int n = 1; n <= 732; ++n) text += WideDayLine(-n) + "\n";
+    std::string header = "**, 2012, ";
+    header.resize(99, '-');
+    text += header + LinesOf(DayLines(2012, 1, 55), 1, 1);
+    for (int n = 2; n <= 732; ++n) text += WideDayLine(n) + "\n";
+    folder.Write("sections.txt", text);
+    // 2012 is found in the first pass; 2013 takes it in the second.
+    for (int year : {2012, 2013}) {
+        std::vector<double> values(8784, -1.0);
+        YearProfile profile;
+        ASSERT_EQ(ReadProfileFileYear(folder.Path(), "sections.txt", year, DaysInYear(year), values, profile), 0)
+            << year << log.Console();
+        EXPECT_EQ(values[0], 55.0) << year;
+        EXPECT_EQ(values[11], 55.0) << year;
+        EXPECT_EQ(values[12], 2.0) << year;
+        EXPECT_EQ(values[23], 13.0) << year;
+        EXPECT_EQ(values[8759], 730.0 + 11) << year;
+        EXPECT_EQ(profile.peak, year == 2012 ? 732.0f + 11 : 730.0f + 11) << year;
+    }
+}
+
 // A data object with one region of two areas (A1, A2), an external region with
 // area X, a shape and a hydro curve; files in the log's folder.
 struct UpdaterCase {

@@ -1,12 +1,18 @@
 #include "engine/elements/updaters/YearFiles.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "common/Log.h"
 #include "common/CaseFiles.h"
 #include "engine/dbaccess/LoadFileReader.h"
 
 namespace {
+
+// Characters one read takes at most (a line end counts as one) while the year
+// sections are searched; day lines are read kShapeFileLineLimit at a time. A
+// longer line goes on in the next read.
+constexpr std::size_t kSectionScanLineLimit = 99;
 
 bool OpenCaseFile(const std::string& caseFolder, const std::string& fileName, CaseTextFile& file, std::string& path) {
     std::string error;
@@ -33,7 +39,7 @@ DayLine ReadDayLine(CaseTextFile& file, bool sections, int& month, float values[
     if (sections && line.find('*') != std::string::npos) return DayLine::End;
     month = LoadLineMonth(line);
     const bool badMonth = !sections && (month < 1 || month > 12);
-    if (badMonth || !ParseLoadLineValues(line, values)) {
+    if (badMonth || !ParseLoadLineValues(line, values, file.LastLineEnded())) {
         LogError("Line " + std::to_string(file.LineNumber()) + " of file " + file.Path() +
                  (sections ? " is not a day line (values from character 21)."
                            : " is not a day line (a month 1 to 12 in characters 1-2 and values from character 21)."));
@@ -49,6 +55,7 @@ int ReadAreaLoadFile(const std::string& caseFolder, const std::string& fileName,
     CaseTextFile file;
     std::string path;
     if (!OpenCaseFile(caseFolder, fileName, file, path)) return 1;
+    file.SetLineLimit(kShapeFileLineLimit);
     if (hourly.size() < static_cast<std::size_t>(kHoursInLeapYear)) hourly.resize(kHoursInLeapYear, 0.0f);
     peak = 0.0f;
     std::size_t slot = 0;
@@ -75,10 +82,12 @@ int ReadProfileFileYear(const std::string& caseFolder, const std::string& fileNa
     CaseTextFile file;
     if (!OpenCaseFile(caseFolder, fileName, file, profile.path)) return 1;
     std::string error;
+    file.SetLineLimit(kSectionScanLineLimit);
     if (!SeekYearSection(file, year, error)) {
         LogError(error);
         return 1;
     }
+    file.SetLineLimit(kShapeFileLineLimit);
     if (values.size() < static_cast<std::size_t>(kHoursInLeapYear)) values.resize(kHoursInLeapYear, 0.0);
     profile.peak = -9999.9f;
     profile.energy = 0.0f;

@@ -3,7 +3,10 @@
 // 365 or 366 days from 1 January; a file that ends early, or a line that is
 // not a day line (no values from character 21, or in an area load file a
 // month outside 1 to 12), fails with an error line naming the file (and the
-// line).
+// line). Day lines are read 999 characters at a time (a line end counts as
+// one; a longer line goes on as the next day line), and the year sections of a
+// shape or curve file are searched 99 characters at a time. The field width
+// of a day line counts its line end where the read took one.
 #pragma once
 
 #include <array>

@@ -107,8 +107,9 @@ TEST(HydroReaders, MissingCurveFilesFailOnceAfterEveryFileIsTried) {
            "(3, 'c', '../outside.dat')");
     EXPECT_EQ(f.Reader().GetHydroCurve(&f.Data()), 1);
     const std::string log = f.LogText();
-    EXPECT_NE(log.find("Can't open file: " + f.Files().File("none1.dat")), std::string::npos);
-    EXPECT_NE(log.find("Can't open file: " + f.Files().File("none2.dat")), std::string::npos);
+    // Each line is the message and the path alone.
+    EXPECT_NE(log.find("Error: Can't open file: " + f.Files().File("none1.dat") + " \n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Error: Can't open file: " + f.Files().File("none2.dat") + " \n"), std::string::npos) << log;
     EXPECT_NE(log.find("outside.dat"), std::string::npos);
 }
 
@@ -119,7 +120,7 @@ TEST(HydroReaders, EmptyCurveFileNamesTheCaseFolderItCannotOpen) {
     f.Exec("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (1, 'a', '')");
     EXPECT_EQ(f.Reader().GetHydroCurve(&f.Data()), 1);
     const std::string log = f.LogText();
-    EXPECT_NE(log.find("Can't open file: " + f.Data().TQControl.m_caseFolder), std::string::npos);
+    EXPECT_NE(log.find("Error: Can't open file: " + f.Data().TQControl.m_caseFolder + " \n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Can't find hydro curve file"), std::string::npos);
 }
 
