@@ -111,6 +111,41 @@ TEST_F(CrrValuationTest, PeriodRowsOnTheLastDay) {
     EXPECT_EQ(std::count(r.begin(), r.end(), '\n'), 2);
 }
 
+// ERCOT with an empty weekday window: no day of January 2010 has on-peak
+// prices (Z = 31) while its ten Saturdays and Sundays have weekend on-peak
+// prices. An "All" month row writes 0 for both on-peak groups' averages, a
+// quarter does so in the valuation but averages the weekend days in the
+// optimised valuation.
+TEST_F(CrrValuationTest, AllRowOfAPeriodWithoutOnPeakDays) {
+    tou.SetWindows(7, 7, 7, 23, 7, 23, 6, true);
+    const OleDateTime start(2010, 1, 1), end(2010, 3, 31);
+    CrrSelection sel = ReadCrrSelection(db, {Entry(1, "CRR1", "1/1/2010", "3/31/2010")}, "CRR_Report", false, start, end);
+    CrrPrices prices;
+    std::vector<std::string> log;
+    prices.ReadBuses(folder.string(), sel, start, end, 0, log);
+    auto firstRow = [&](CrrPeriod period, bool optimised) {
+        std::ostringstream out;
+        CrrReportOptions options{period, start, end, false};
+        options.optimised = optimised;
+        WriteCrrValuation(out, 0, sel, prices, tou, options);
+        const std::string r = out.str();
+        return r.substr(2, r.find("\r\n", 2) - 2);
+    };
+    // Weekend days: 16 on-peak hours of congestion difference 3, 10 MW.
+    struct Case {
+        CrrPeriod period;
+        bool optimised;
+        std::string row;
+    } cases[] = {
+        {CrrPeriod::Monthly, false, "0,1,CRR1,JAN 2010,10,30,40,22320,0,0,0,0,0,4800,30,40,17520"},
+        {CrrPeriod::Monthly, true, "0,1,CRR1,JAN 2010,10,30,40,22320,0,0,0,0,0,4800,30,40,17520"},
+        {CrrPeriod::Quarterly, false, "0,1,CRR1,2010 -- 1st Quarter,10,30,40,64800,0,0,0,0,0,12480,30,40,52320"},
+        {CrrPeriod::Quarterly, true, "0,1,CRR1,2010 -- 1st Quarter,10,30,40,64800,0,0,0,30,40,12480,30,40,52320"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(firstRow(c.period, c.optimised), c.row) << static_cast<int>(c.period) << " " << c.optimised;
+}
+
 TEST_F(CrrValuationTest, DefinitionsAndTheirChecks) {
     EXPECT_EQ(CrrMegawatts("12.5"), 12);
     EXPECT_EQ(CrrMegawatts("13.5"), 14);

@@ -147,6 +147,18 @@ TEST(ReliabilityIndicesTest, TwoDaysTwoTrialsOfAnArea) {
     EXPECT_EQ(DailyPeakHours(std::vector<float>(24, 5.0f)), std::vector<long>{0});
 }
 
+TEST(ReliabilityIndicesTest, UnservedEnergyOfATrialSummedInSinglePrecision) {
+    // 2^24 MWh in the first hour, then 1 MWh in each of the next 40 hours:
+    // a single-precision sum stays at 2^24 (a double one would reach 2^24 + 40).
+    std::vector<std::vector<float>> unserved(1, std::vector<float>(48, 1.0f));
+    unserved[0][0] = 16777216.0f;
+    for (std::size_t l = 41; l < 48; ++l) unserved[0][l] = 0.0f;
+    const ReliabilityIndices r = ComputeReliabilityIndices(unserved, {});
+    EXPECT_EQ(r.loleHours, 41);
+    EXPECT_EQ(r.eens, 16777216.0);
+    EXPECT_EQ(r.eensError, 0);
+}
+
 TEST(ReliabilityIndicesTest, FileHeaderLabelsPeriodOrYear) {
     EXPECT_EQ(UnservedLoadHeader("Area", 2020, 1, 1, 2020, 1, 2),
               "1/1/2020-1/2/2020,LOLE for All Hours, ,LOLE for All Hours, ,LOLE for Daily Peak Hours, ,EENS for All "

@@ -849,10 +849,16 @@ void WriteCrrValuation(std::ostream& out, int trial, const CrrSelection& sel, co
                 return G(mw * (static_cast<float>(skSum[static_cast<std::size_t>(cong)]) -
                                static_cast<float>(srSum[static_cast<std::size_t>(cong)])));
             };
+            // An "All" row of a month (of a quarter too, outside the
+            // optimisation) without a day of on-peak prices writes 0 for the
+            // on-peak and the weekend on-peak averages, then their values.
+            const bool noOnPeak = length - z == 0 && c.pattern == 1 &&
+                                  (o.period == CrrPeriod::Monthly || (!o.optimised && o.period == CrrPeriod::Quarterly));
             const std::array<GroupText, 4> groups = {
                 GroupText{single(srSum[PAll], length), single(skSum[PAll], length), value(CAll)},
                 GroupText{dbl(srSum[POn], length - z), dbl(skSum[POn], length - z), value(COn)},
-                GroupText{dbl(srSum[PWe], length - zw), dbl(skSum[PWe], length - zw), value(CWe)},
+                noOnPeak ? GroupText{"0", "0", value(CWe)}
+                         : GroupText{dbl(srSum[PWe], length - zw), dbl(skSum[PWe], length - zw), value(CWe)},
                 GroupText{single(srSum[POff], length), single(skSum[POff], length), value(COff)},
             };
             const bool peakPattern = c.pattern == 4 || c.pattern == 5;

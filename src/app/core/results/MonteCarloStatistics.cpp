@@ -246,7 +246,8 @@ ReliabilityIndices ComputeReliabilityIndices(const std::vector<std::vector<float
                                              const std::vector<long>& peakHours) {
     std::vector<double> hours, days, peaks, energy;
     for (const std::vector<float>& trial : unserved) {
-        double h = 0, d = 0, p = 0, u = 0;
+        double h = 0, d = 0, p = 0;
+        float u = 0;  // the trial's unserved energy, summed in single precision
         bool dayUnserved = false, peakUnserved = false;
         for (std::size_t l = 0; l < trial.size(); ++l) {
             const float x = trial[l];
@@ -266,7 +267,7 @@ ReliabilityIndices ComputeReliabilityIndices(const std::vector<std::vector<float
         hours.push_back(h);
         days.push_back(d);
         peaks.push_back(p);
-        energy.push_back(static_cast<float>(u));
+        energy.push_back(u);
     }
     ReliabilityIndices r;
     std::tie(r.loleHours, r.loleHoursError) = MeanAndError(hours);
