@@ -26,15 +26,6 @@ void CheckRow(const std::string& path, const ParameterDef& row) {
         throw std::invalid_argument(where + row.name + "\") has a line break in its value.");
 }
 
-// The hourly output selections of units and of areas hold one digit per
-// flag: a shorter stored value is written with its later flags off.
-std::string FullFlagValue(const std::string& name, const std::string& value) {
-    std::size_t flags = 0;
-    if (name == "Hour Var Selection Generator") flags = 26;
-    if (name == "Hour Var Selection ARZ") flags = 28;
-    return value.size() < flags ? value + std::string(flags - value.size(), '0') : value;
-}
-
 }  // namespace
 
 void WriteSimulationControlFile(const std::string& path, const std::vector<ParameterDef>& rows,
@@ -57,7 +48,7 @@ void WriteSimulationControlFile(const std::string& path, const std::vector<Param
         text += '"';
         text += row->name;
         text += "\" ";
-        text += FullFlagValue(row->name, row->value);
+        text += row->value;
         text += "\r\n";
     }
     for (const auto& line : programLines) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -335,16 +336,15 @@ void RebuildTable(const UpgradeContext& ctx, std::string_view table, const std::
 // ---- numbers ----
 
 std::string FormatSingle(double value) {
-    float f = static_cast<float>(value);
-    double v = f;
-    if (std::fabs(v) < 1e15 && v == std::floor(v)) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.0f", v);
-        return buf;
-    }
+    const double v = static_cast<float>(value);
+    if (v == 0) return "0";
+    // Seven significant digits; a number of 1E+07 or more, or below 0.0001,
+    // in E notation ("2E+07", "1.234568E+07", "5E-05").
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.7g", v);
-    return buf;
+    std::string text = buf;
+    if (const auto e = text.find('e'); e != std::string::npos) text[e] = 'E';
+    return text;
 }
 
 namespace {

@@ -212,8 +212,9 @@ void WidenTextColumn(const UpgradeContext& ctx, std::string_view table, std::str
 // Quoted identifier for SQL text (names from the declaration or the catalog only).
 std::string Q(std::string_view identifier);
 
-// Numbers as the application writes them into text: whole numbers without a
-// decimal point, others with up to seven significant digits (single precision).
+// Numbers as the application writes them into text, at single precision: up
+// to seven significant digits, no decimal point for whole numbers, E notation
+// from 1E+07 up and below 0.0001.
 std::string FormatSingle(double value);
 // Parses a whole number (surrounding blanks allowed); UpgradeError 13 when the
 // text is not one.

@@ -35,15 +35,6 @@ void WriteProgramLines(std::ostream& out, const std::string& program) {
     out << text << "\r\n";
 }
 
-// The hourly output selections of units and of areas hold one digit per
-// flag: a shorter stored value is written with its later flags off.
-std::string FullFlagValue(const std::string& name, const std::string& value) {
-    std::size_t flags = 0;
-    if (name == "Hour Var Selection Generator") flags = 26;
-    if (name == "Hour Var Selection ARZ") flags = 28;
-    return value.size() < flags ? value + std::string(flags - value.size(), '0') : value;
-}
-
 }  // namespace
 
 void WriteSimulationControlEcho(const std::string& caseFolder, RstSimulationCtrl& rows, int rowCount) {
@@ -54,7 +45,7 @@ void WriteSimulationControlEcho(const std::string& caseFolder, RstSimulationCtrl
     if (!out.TryOpen(caseFolder + "SimulationControl.txt", WriteMode::Truncate, openError)) return;
     rows.MoveFirst();
     for (int i = 0; i < rowCount && !rows.IsEOF(); ++i) {
-        if (!IsBlank(rows.m_Name)) out << '"' << rows.m_Name << "\" " << FullFlagValue(rows.m_Name, rows.m_Value) << "\r\n";
+        if (!IsBlank(rows.m_Name)) out << '"' << rows.m_Name << "\" " << rows.m_Value << "\r\n";
         rows.MoveNext();
     }
     char buffer[1001] = {};

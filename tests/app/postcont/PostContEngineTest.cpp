@@ -48,8 +48,7 @@ void RunDCAnalysis(ExchangeCase& c, const PostContSettings& s, int expectedGener
 
 // The run reads the hour's unit records with the flags SimulationControl.txt
 // names: the fixture's three values per unit, and the value a case made from
-// the template carries (sixteen flags, written with the ten later flags off:
-// fifteen values).
+// the template carries (sixteen flags, the later ones off: fifteen values).
 TEST(PostContEngine, DCRunOfAnEditedEventThroughTheEngine) {
     const std::string templateFlags = tq::schema::FindParameter(201)->value;
     ASSERT_EQ(templateFlags, "1111101111111111");
@@ -57,7 +56,7 @@ TEST(PostContEngine, DCRunOfAnEditedEventThroughTheEngine) {
         std::string flags;  // empty: the fixture's control file
         int values;
     };
-    for (const Case& k : {Case{"", 3}, Case{templateFlags + std::string(10, '0'), 15}}) {
+    for (const Case& k : {Case{"", 3}, Case{templateFlags, 15}}) {
         SCOPED_TRACE(k.flags);
         ExchangeCase c;
         const int hour = 30;
@@ -78,7 +77,7 @@ TEST(PostContEngine, DCRunOfAnEditedEventThroughTheEngine) {
             c.Write("SimulationControl.txt", hourfiles::ControlFile(false));
         } else {
             c.Write("SimulationControl.txt", "\"Hour Var Selection Generator\" " + k.flags +
-                                                 "\r\n\"Hour Var Selection ARZ\" 0000000000100000000000000000\r\n");
+                                                 "\r\n\"Hour Var Selection ARZ\" 00000000001\r\n");
             // Generation is the 5th value, variable 9 the 8th, commitment the 10th.
             std::vector<float> record(1 + 2 * 15, 0.0f);
             record[0] = 25.0f;

@@ -70,22 +70,31 @@ TEST_F(PostContRunTest, RecordCounters) {
     EXPECT_EQ(c.arz, 23);
     Control(all26, std::string(28, '0'), "0");
     EXPECT_EQ(CountHourRecordValues(m_folder.string()).generator, 27);
-    // A value that holds every flag counts the flags set; later characters
-    // are not read.
-    const std::pair<std::string, int> full[] = {
-        {"1111101111111111" + std::string(10, '0'), 15}, {std::string(25, '1') + "0", 27}, {"00001" + std::string(21, '0') + "x", 1}};
-    for (const auto& [flags, values] : full) {
-        Control(flags, std::string(10, '0') + "1" + std::string(17, '0'), "1");
+    // The flags set count; flags missing at the end of a shorter value are
+    // off, and characters after the last flag are not read.
+    struct Counted {
+        std::string gen, arz;
+        int generator, area;
+    };
+    const std::string load = std::string(10, '0') + "1";
+    const Counted counted[] = {
+        {"1111101111111111" + std::string(10, '0'), load + std::string(17, '0'), 15, 1},
+        {std::string(25, '1') + "0", load + std::string(17, '0'), 27, 1},
+        {"00001" + std::string(21, '0') + "x", load + std::string(17, '0'), 1, 1},
+        {"1111101111111111", load, 15, 1},
+        {"", "", 0, 0},
+        {std::string(23, '1'), std::string(26, '1'), 23, 27},
+    };
+    for (const Counted& k : counted) {
+        Control(k.gen, k.arz, "1");
         const HourRecordCounts counts = CountHourRecordValues(m_folder.string());
-        EXPECT_EQ(counts.generator, values) << flags;
-        EXPECT_EQ(counts.arz, 1) << flags;
+        EXPECT_EQ(counts.generator, k.generator) << k.gen;
+        EXPECT_EQ(counts.arz, k.area) << k.arz;
     }
-    // A value shorter than its flags, or a flag that is no digit, is an
-    // error naming the file.
+    // A flag that is no digit is an error naming the file.
     const std::pair<std::string, std::string> bad[] = {
         {std::string(25, '1') + "x", std::string(28, '0')}, {"11a", std::string(28, '0')},
-        {"1111101111111111", std::string(28, '0')}, {"", std::string(28, '0')},
-        {std::string(26, '1'), "00000000001"}, {std::string(26, '1'), std::string(27, '1') + "-"}};
+        {std::string(26, '1'), std::string(27, '1') + "-"}, {std::string(26, '1'), "0000 "}};
     for (const auto& [gen, arz] : bad) {
         Control(gen, arz, "1");
         try {

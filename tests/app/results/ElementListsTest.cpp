@@ -138,6 +138,9 @@ TEST(ElementListModel, LimitBoxRuleOfEachKind) {
         {ElementKind::Interface, {true}, 2, false, {false, true, false}},
         {ElementKind::Shifter, {false, false, true}, 1, false, {true, true, true}},
         {ElementKind::Shifter, {false, false, true}, 1, true, {false, true, true}},
+        {ElementKind::Shifter, {true}, 2, false, {true, true, true}},  // a list change does not hide it
+        {ElementKind::DCLine, {false, true, false}, 1, false, {true, true, true}},
+        {ElementKind::DCLine, {false, false, true}, 2, true, {false, true, true}},
         {ElementKind::Generator, {true}, 1, false, {true, true, true}},
         {ElementKind::Generator, {true}, 2, false, {false, true, true}},  // hidden, still checked
         {ElementKind::Generator, {false}, 1, false, {false, true, true}},
@@ -153,6 +156,26 @@ TEST(ElementListModel, LimitBoxRuleOfEachKind) {
         EXPECT_EQ(s.enabled, c.expected.enabled) << static_cast<int>(c.kind) << c.plotted << c.toggled;
         EXPECT_EQ(s.checked, c.expected.checked) << static_cast<int>(c.kind) << c.plotted << c.toggled;
     }
+    // A hidden box of the shifter and DC-line views: a change of the lists
+    // shows it for one plotted element with the first or third variable, and
+    // otherwise leaves it hidden.
+    const LimitBoxState hidden{false, true, false};
+    struct Shown {
+        std::vector<bool> boxes;
+        int plotted;
+        bool visible;
+    };
+    const Shown shown[] = {{{true}, 1, true}, {{false, false, true}, 1, true}, {{false, true, false}, 1, false},
+                           {{true}, 2, false}, {{true}, 0, false}};
+    for (const ElementKind kind : {ElementKind::Shifter, ElementKind::DCLine})
+        for (const Shown& c : shown) {
+            ElementListModel m(kind);
+            std::vector<ElementRow> rows(3, ElementRow{std::vector<std::string>(9, "x"), ""});
+            for (int i = 0; i < 3; ++i) rows[static_cast<std::size_t>(i)].cells[0] = std::to_string(i);
+            m.SetAvailable(rows);
+            for (int i = 0; i < c.plotted; ++i) m.Add({0});
+            EXPECT_EQ(m.LimitBox(c.boxes, false, hidden).visible, c.visible) << static_cast<int>(kind) << c.plotted;
+        }
 }
 
 TEST(PlotOptions, MonteCarloAllAndSeveralVariables) {

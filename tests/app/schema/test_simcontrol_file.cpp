@@ -49,10 +49,8 @@ TEST_F(SimulationControlFileTest, WritesOneLinePerRowInIdOrderThenProgramLines) 
     EXPECT_FALSE(fs::exists(path_ + ".tmp"));
 }
 
-// The hourly output selections of units (26 flags) and of areas (28) are
-// written with every flag: a shorter value gets the later flags off, a value
-// that holds them all is written as it is.
-TEST_F(SimulationControlFileTest, HourlySelectionsHoldEveryFlag) {
+// The hourly output selections are written as stored, whatever their length.
+TEST_F(SimulationControlFileTest, HourlySelectionsAreWrittenAsStored) {
     const std::vector<ParameterDef> rows = {
         {201, "Hour Var Selection Generator", "1111101111111111", ""},
         {202, "Hour Var Selection Bus", "11111", ""},
@@ -60,9 +58,9 @@ TEST_F(SimulationControlFileTest, HourlySelectionsHoldEveryFlag) {
         {206, "Hour Var Selection ARZ ", "1", ""},
     };
     WriteSimulationControlFile(path_, rows);
-    EXPECT_EQ(Read(), "\"Hour Var Selection Generator\" 11111011111111110000000000\r\n"
+    EXPECT_EQ(Read(), "\"Hour Var Selection Generator\" 1111101111111111\r\n"
                       "\"Hour Var Selection Bus\" 11111\r\n"
-                      "\"Hour Var Selection ARZ\" " + std::string(28, '0') + "\r\n"
+                      "\"Hour Var Selection ARZ\" \r\n"
                       "\"Hour Var Selection ARZ \" 1\r\n");
     const std::vector<ParameterDef> full = {
         {201, "Hour Var Selection Generator", std::string(27, '1'), ""},
@@ -77,9 +75,7 @@ TEST_F(SimulationControlFileTest, CatalogueRoundTrips) {
     WriteSimulationControlFile(path_, ParameterCatalogue());
     const auto values = ReadSimulationControlFile(path_);
     EXPECT_EQ(values.size(), ParameterCatalogue().size());
-    // The generator selection is written with every flag, the ten it lacks off.
-    for (const auto& p : ParameterCatalogue())
-        EXPECT_EQ(LookupSimulationControlValue(values, p.name), p.id == 201 ? p.value + "0000000000" : p.value) << p.id;
+    for (const auto& p : ParameterCatalogue()) EXPECT_EQ(LookupSimulationControlValue(values, p.name), p.value) << p.id;
     // Names keep their blanks: "Run Marginal Emsiison " is not "Run Marginal Emsiison".
     EXPECT_EQ(LookupSimulationControlValue(values, "Run Marginal Emsiison "), "0");
     EXPECT_EQ(LookupSimulationControlValue(values, "Run Marginal Emsiison"), std::nullopt);

@@ -61,6 +61,18 @@ TEST_F(ParameterStepTest, LoadSheddingPenaltyFollowsParameter31) {
     Set(32, "17");
     AddAreaLoadSheddingPenalty(ctx);
     EXPECT_EQ(Param(32), "17");
+    // Twice the single-precision penalty, written with seven significant
+    // digits: E notation from 1E+07 up and below 0.0001.
+    const std::pair<const char*, const char*> texts[] = {
+        {"4999999", "9999998"},       {"5000000", "1E+07"},  {"6172839.5", "1.234568E+07"},
+        {"0.1", "0.2"},               {"0.00005", "0.0001"},  {"0.00002", "4E-05"},
+        {"-2.5E+10", "-5E+10"},       {"1234.56789", "2469.136"}};
+    for (const auto& [penalty, text] : texts) {
+        Remove(32);
+        Set(31, penalty);
+        AddAreaLoadSheddingPenalty(ctx);
+        EXPECT_EQ(Param(32), text) << penalty;
+    }
 }
 
 TEST_F(ParameterStepTest, EconomicDispatchRatingsCopyTheCommitmentOnes) {

@@ -202,14 +202,12 @@ TEST(SimControlTest, EchoFileListsNamedRowsInParameterOrderThenTheProgramLines) 
                                        {205, "Hour Var Selection ARZ", "11111111111111111111111111111"}}),
               0);
     const std::string text = fixture.Files().Read("SimulationControl.txt");
-    // The hourly output selections are written with every flag, those the
-    // row lacks off.
     const std::string expected =
         "\"Simulation Start Date\" 1/1/2012\r\n"
         "\"End \" 12/31/2012\r\n"
         "\"Twice\" a\r\n"
         "\"Twice\" b\r\n"
-        "\"Hour Var Selection Generator\" 11111011111111110000000000\r\n"
+        "\"Hour Var Selection Generator\" 1111101111111111\r\n"
         "\"Hour Var Selection ARZ\" 11111111111111111111111111111\r\n";
     ASSERT_EQ(text.substr(0, expected.size()), expected);
     const std::string programs = text.substr(expected.size());

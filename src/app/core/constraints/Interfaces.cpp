@@ -60,9 +60,9 @@ void WriteDefaultMonthlyLimits(tq::db::Connection& db, long long interfaceId) {
 
 // ---------------------------------------------------------------- list
 
-InterfaceList::InterfaceList(tq::db::Connection& db, std::string casePath)
+InterfaceList::InterfaceList(tq::db::Connection& db, std::string casePath, bool load)
     : m_db(db), m_casePath(std::move(casePath)) {
-    Refresh();
+    if (load) Refresh();
 }
 
 void InterfaceList::Refresh() {

@@ -25,7 +25,8 @@ class Prompt;
 
 class InterfaceList {
 public:
-    InterfaceList(tq::db::Connection& db, std::string casePath);
+    // load: read the list at once (Refresh); otherwise it starts empty.
+    InterfaceList(tq::db::Connection& db, std::string casePath, bool load = true);
 
     const std::vector<InterfaceRow>& Rows() const { return m_rows; }
     bool ButtonsEnabled() const { return !m_rows.empty(); }

@@ -135,15 +135,16 @@ HourRecordValueCounts CheckedHourRecordValues(const std::string& caseFolder) {
     auto digits = [](std::string_view text) {
         return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
-    // A flag line holds one digit per flag; a shorter value, or a flag that
-    // is no digit, is an error. With no flag line the count is 0.
+    // A flag line holds one digit per flag. Flags missing at the end of a
+    // shorter value are off, as the engine records them; a flag that is no
+    // digit is an error. With no flag line the count is 0.
     auto check = [&](const char* name, std::size_t flags) {
         const auto it = values.find(name);
         if (it == values.end()) return false;
         const std::string& value = it->second;
-        if (value.size() < flags || !digits(std::string_view(value).substr(0, flags)))
-            throw std::runtime_error(file + ": \"" + name + "\" must begin with " + std::to_string(flags) +
-                                     " digits, not '" + value + "'.");
+        if (!digits(std::string_view(value).substr(0, flags)))
+            throw std::runtime_error(file + ": the first " + std::to_string(flags) + " flags of \"" + name +
+                                     "\" must be digits, not '" + value + "'.");
         return true;
     };
     const bool generator = check("Hour Var Selection Generator", 26);

@@ -33,9 +33,9 @@ struct HourFileSelection {
 HourFileSelection ReadHourFileSelection(const std::string& caseFolder);
 
 // The values per unit and per area record of SimulationControl.txt, checked:
-// a flag value shorter than 26 (generator) or 28 (area) digits, or one whose
-// flags are not all digits, is an error naming the file (std::runtime_error);
-// with no flag line the count is 0.
+// a character among the first 26 (generator) or 28 (area) flags that is no
+// digit is an error naming the file (std::runtime_error); flags missing at the
+// end of a shorter value are off; with no flag line the count is 0.
 struct HourRecordValueCounts {
     int generator = 0;
     int area = 0;

@@ -246,7 +246,14 @@ LimitBoxState ElementListModel::LimitBox(const std::vector<bool>& boxes, bool to
             if (!s.visible) s.checked = false;
             break;
         case ElementKind::Shifter:
-        case ElementKind::DCLine: s.visible = one && (box(0) || (!toggled && box(2))); break;
+        case ElementKind::DCLine:
+            // A change of the lists only shows the box; a "Plot" toggle
+            // shows or hides it.
+            if (toggled)
+                s.visible = one && box(0);
+            else if (one && (box(0) || box(2)))
+                s.visible = true;
+            break;
         case ElementKind::Generator:
             // "Decouple LMP": shown for one marked unit with its LMP; hidden
             // it keeps its check, which the chart uses only in that case.

@@ -95,7 +95,7 @@ std::vector<QStringList> BranchCells(const std::vector<app::BranchListRow>& rows
 // ---------------------------------------------------------------- list
 
 InterfaceListForm::InterfaceListForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt)
-    : QDialog(parent), m_context(context), m_prompt(prompt), m_core(context.CaseConnection, context.CasePath) {
+    : QDialog(parent), m_context(context), m_prompt(prompt), m_core(context.CaseConnection, context.CasePath, false) {
     setObjectName("frmMonitoredInterface");
     setWindowTitle("Interface Monitoring Configuration");
     resize(900, 520);
@@ -164,11 +164,15 @@ InterfaceListForm::InterfaceListForm(QWidget* parent, app::AppContext& context, 
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         if (const auto id = m_core.PickSelected(m_prompt, item->data(0, Qt::UserRole).toInt())) AssignBranches(*id);
     });
+    for (QPushButton* b : m_buttons) b->setEnabled(false);
     Refresh();
 }
 
 void InterfaceListForm::Refresh() {
-    m_core.Refresh();
+    // A list that cannot be read is told by its description; the list is
+    // left empty, the buttons as they were, and the form stays open.
+    m_list->clear();
+    if (!Guarded(m_prompt, app::MsgIcon::None, [this] { m_core.Refresh(); })) return;
     std::vector<QStringList> rows;
     std::vector<bool> checks;
     for (const app::InterfaceRow& r : m_core.Rows()) {

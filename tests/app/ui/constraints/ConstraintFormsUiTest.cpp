@@ -477,6 +477,31 @@ TEST_F(ConstraintFormsUi, BranchAssignmentTellsAListItCannotRead) {
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
+// An interface list that cannot be read is told by its description when
+// the form loads; the form still opens, its list empty and the buttons that
+// need a row disabled.
+TEST_F(ConstraintFormsUi, InterfaceListThatCannotBeReadStillOpensTheForm) {
+    ui::RegisterConstraintForms(nullptr, m_context, m_prompt, m_openers);
+    Db().Execute("ALTER TABLE Interface RENAME TO Away");
+    m_prompt.ClearShown();
+    bool shown = false;
+    WhenShown<QDialog>([&](QDialog& d) {
+        shown = d.objectName() == "frmMonitoredInterface";
+        ASSERT_EQ(m_prompt.Messages().size(), 1u);
+        EXPECT_NE(m_prompt.Messages()[0].find("Interface"), std::string::npos) << m_prompt.Messages()[0];
+        EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::None);
+        EXPECT_EQ(d.findChild<QTreeWidget*>("ListView1")->topLevelItemCount(), 0);
+        for (const char* name : {"cmdDelete", "cmdAllotBranch", "cmdEdit", "cmdHourlyLimit"})
+            EXPECT_FALSE(d.findChild<QPushButton*>(name)->isEnabled()) << name;
+        EXPECT_TRUE(d.findChild<QPushButton*>("cmdAdd")->isEnabled());
+        d.close();
+    });
+    m_openers.Open(app::FormRequest{"frmMonitoredInterface", "", {}}, m_prompt);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(m_prompt.Messages().size(), 1u);
+    Db().Execute("ALTER TABLE Away RENAME TO Interface");
+}
+
 // A monitoring switch whose statement fails keeps the row's "Monitored"
 // column as stored.
 TEST_F(ConstraintFormsUi, AFailedMonitoringSwitchKeepsTheMonitoredColumn) {
