@@ -275,6 +275,9 @@ TEST_F(OutageExchange, GeneratorFieldsReadAsNumbersWithBlanksAndExponents) {
         {",\"U\",\"G\",11,\"\",102,0", ": ContingencyID must be a number!"},
         {"5,\"U\",\"G\",#NULL#,\"\",102,0", ": GeneratorKey must be a number!"},
         {"5,\"U\",\"G\",11,\"\",,0", ": BusID must be a number!"},
+        // A fraction goes to the nearest whole number, a half to the even one.
+        {"5,\"U\",\"G\",10.5,\"\",101,0", "5:10:1 "},
+        {"5.4,\"U\",\"G\",9.5,\"\",101.4,0", "5:10:1 "},
     };
     for (const Case& c : cases) {
         const std::string file = File("GENERATOR_OUTAGE_DEFINITION", {c.record});
@@ -291,13 +294,6 @@ TEST_F(OutageExchange, GeneratorFieldsReadAsNumbersWithBlanksAndExponents) {
                           .AsText(),
                       c.result);
     }
-    // A fraction names no contingency, unit or bus: the file is refused, nothing changes.
-    const std::string before = Dump();
-    ASSERT_EQ(Import("GeneratorOutageDefinitionCsv", File("GENERATOR_OUTAGE_DEFINITION", {"5,\"U\",\"G\",10.5,\"\",101,0"})),
-              Outcome::Failed);
-    EXPECT_NE(m_prompt.Messages().back().find("'10.5' is not a whole number"), std::string::npos)
-        << m_prompt.Messages().back();
-    EXPECT_EQ(DumpDifference(before, Dump()), "");
 
     // The bus's BasekV, a single, is written in its seven-digit form.
     m_db.Execute("UPDATE Bus SET BaseKV = ?1 WHERE BusID = 101", {static_cast<double>(13.8f)});

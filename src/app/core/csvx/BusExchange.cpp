@@ -213,7 +213,7 @@ Outcome ImportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std
             NeedFields(s, f, 5);
             std::int32_t id = 0;
             try {
-                id = ToInt32(f[0]);
+                id = ToLong(f[0]);
             } catch (const ExchangeError& x) {
                 s.Fail(std::string("BusID: ") + x.what());
             }
@@ -255,7 +255,8 @@ void RegisterBusKinds(Catalogue& c) {
     RecordRules buses;
     buses.fields = {{.column = 0, .name = "BusID", .check = FieldCheck::Whole, .low = 1, .high = 2147483647}};
     RegisterRules("BusGeneralCsv", std::move(buses));
-    AddWholeColumns("BusCoordinateCsv", {{0, "BusID"}});
+    AddFieldRules("BusCoordinateCsv", {{.column = 0, .name = "BusID", .check = FieldCheck::Rounded, .nullable = true,
+                                        .low = kLongLow, .high = kLongHigh}});
     c.RegisterReader("BusGeneralCsv", ImportBusGeneral, 2);
     c.RegisterWriter("BusGeneralCsv", ExportBusGeneral);
     c.RegisterReader("BusCoordinateCsv", ImportBusCoordinate, 2);

@@ -21,7 +21,7 @@ db::Value NumberOf(const ImportSession& s, const std::string& field, const char*
 
 db::Value BusAt(const ImportSession& s, const std::string& field, const char* column) {
     try {
-        return db::Value(static_cast<long long>(ToInt32(field)));
+        return db::Value(static_cast<long long>(ToLong(field)));
     } catch (const ExchangeError& x) {
         s.Fail(std::string(column) + ": " + x.what());
     }
