@@ -133,13 +133,13 @@ TEST_F(NetworkExchange, BusGeneralNotAssignedNamesNewBusesAndRefusedNames) {
     // One unknown name refuses the whole file: logged, E2, nothing stored.
     const std::string before = Dump();
     const std::string bad = WriteFile(
-        "Bus2.csv", {"x BUS_GENERAL", "header", "1,A,138,1,1,0,0,0,True,North,PA1,N/A,N/A,1",
+        "Bus2.csv", {"x bus_general", "header", "1,A,138,1,1,0,0,0,True,North,PA1,N/A,N/A,1",
                      "60,D,138,1,1,0,0,0,True,West,PA9,N/A,Hub,1"});
-    // Line 1 must hold the keyword as its first field.
+    // Line 1 must hold the keyword somewhere, letter case counting.
     EXPECT_EQ(Import("BusGeneralCsv", bad), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "The selected import file is not in proper format.");
     const std::string bad2 = WriteFile(
-        "Bus3.csv", {"BUS_GENERAL", "header", "1,A,138,1,1,0,0,0,True,North,PA1,N/A,N/A,1",
+        "Bus3.csv", {"x BUS_GENERAL_2", "header", "1,A,138,1,1,0,0,0,True,North,PA1,N/A,N/A,1",
                      "60,D,138,1,1,0,0,0,True,West,PA9,N/A,Hub,1"});
     EXPECT_EQ(Import("BusGeneralCsv", bad2, {MsgResult::No}), Outcome::Failed);
     EXPECT_EQ(LogText(), "Bus3.csv line 4, column 10: 60,D,138,1,1,0,0,0,True,West,PA9,N/A,Hub,1: Invalid LoadArea, Invalid PSSEArea, \r\n");

@@ -299,7 +299,7 @@ std::vector<std::string> SplitPlain(std::string_view line);
 // Keyword tests on the text of line 1.
 // Field test: the first field (quoted-field rules) equals the keyword exactly.
 bool KeywordFieldTest(std::string_view line1, std::string_view keyword);
-// Line test: the first field, quoted or bare, trimmed, equals the keyword.
+// A header's test: its first field, quoted or bare, trimmed, equals the text.
 bool KeywordLineTest(std::string_view line1, std::string_view keyword);
 
 // Number texts as the exchange readers take them: blanks around, a sign,
