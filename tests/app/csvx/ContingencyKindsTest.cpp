@@ -63,6 +63,33 @@ TEST_F(ContingencyExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
 }
 
 // MaxLimit is a single: seven significant digits written and stored.
+// The outage and nomogram item readers show their bar (maximum 100) once the
+// file is chosen: a file of another kind is refused over it, then it is hidden.
+TEST_F(ContingencyExchange, OutageAndNomogramItemReadersShowTheirBarFromTheChoiceOfTheFile) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"GeneratorOutageDefinitionCsv", "Selected file is not in the proper format!"},
+        {"LoadOutageDefinitionCsv", "Selected file is not in the proper format!"},
+        {"NomogramDefinitionCsv", "The selected import file is not in proper format."},
+    };
+    for (const auto& [kind, message] : cases) {
+        std::vector<std::pair<csvx::ProgressState, std::string>> seen;  // the bar, the last box before it
+        m_env.progress = [&](const csvx::ProgressState& state) {
+            seen.emplace_back(state, m_prompt.Messages().empty() ? std::string() : m_prompt.Messages().back());
+        };
+        const std::string before = Dump();
+        const std::string other = WriteFile("other.csv", {"\"OTHER\",\"x\"", "a", "b", "c", "d", "e", "f", "h"});
+        EXPECT_EQ(Import(kind, other), Outcome::Failed) << kind;
+        EXPECT_EQ(m_prompt.Messages().back(), message) << kind;
+        ASSERT_GE(seen.size(), 2u) << kind;
+        EXPECT_TRUE(seen.front().first.visible) << kind;
+        EXPECT_EQ(seen.front().first.maximum, 100) << kind;
+        EXPECT_NE(seen.front().second, message) << kind;  // shown before the refusal
+        EXPECT_FALSE(seen.back().first.visible) << kind;
+        EXPECT_EQ(seen.back().second, message) << kind;  // hidden after it
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind;
+    }
+}
+
 TEST_F(ContingencyExchange, MaxLimitTravelsAsASingle) {
     m_db.Execute("UPDATE Contingency SET MaxLimit = 123.456789012 WHERE ID = 1");
     const std::string file = Path("ContingencyNameCsv.csv");

@@ -403,8 +403,8 @@ Outcome ImportOutages(ExchangeEnv& env, const CatalogueEntry& e, const OutageKin
     spec.keyword = e.keyword;
     spec.skipLines = 6;
     spec.closingFirst = true;
+    spec.barFromFile = true;  // shown once the file is chosen, before the log and the keyword test
     return RunImport(env, spec, [&](ImportSession& s) {
-        s.progress.Start(100);
         env.db.Execute("DELETE FROM ContingencyDefinition WHERE OutageType = ?1", {k.outageType});
         std::vector<std::string> head = k.header;
         head.push_back(": Error description");
