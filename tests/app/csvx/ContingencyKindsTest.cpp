@@ -355,6 +355,15 @@ TEST_F(OutageExchange, SubstituteBusesRoundTripAndTheFirstRecordOfAPairWins) {
     EXPECT_NE(log[1].find("abc: Weight must be a number!"), std::string::npos);
     EXPECT_NE(log[2].find(": ContingencyID can't be found!"), std::string::npos);
     EXPECT_NE(log[3].find(": BusID can't be found!"), std::string::npos);
+
+    // A weight no single holds ends the import in the system-error box, naming file, line and
+    // column; nothing is stored.
+    const std::string before = Dump();
+    ASSERT_EQ(Import("GeneratorSubstituteBusListCsv", File("GENERATOR_OUTAGE_BUSLIST", {"1,\"C1\",\"\",101,0,1e39"})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("System error:", 0), 0u) << m_prompt.Messages().back();
+    EXPECT_NE(m_prompt.Messages().back().find("line 7, column 6"), std::string::npos) << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
 // A record that passes the number checks is looked up in the contingencies,
