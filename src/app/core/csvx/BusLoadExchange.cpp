@@ -38,8 +38,10 @@ Outcome ImportAreaLevelLoad(ExchangeEnv& env, const CatalogueEntry& e, const std
     spec.skipLines = 8;
     spec.success = "Import Successful. ";
     spec.successTitled = false;
-    // The status panel counts the records: every 100th, then the last; it is
-    // hidden once the closing box (success or error) has been answered.
+    // The status panel is shown as the records start (its text empty, as
+    // every user of the panel leaves it) and counts them: every 100th, then
+    // the last; it is hidden once the closing box (success or error) has
+    // been answered.
     struct Panel {
         const ExchangeEnv& env;
         bool shown = false;
@@ -57,6 +59,8 @@ Outcome ImportAreaLevelLoad(ExchangeEnv& env, const CatalogueEntry& e, const std
             if (env.statusPanel)
                 env.statusPanel("Has imported    " + std::to_string(count) + " records.", visible);
         };
+        panel.shown = true;
+        if (env.statusPanel) env.statusPanel("", true);
         Fields f;
         while (s.file.ReadRecord(4, f)) {
             if (Trim(f[0]).empty()) continue;
