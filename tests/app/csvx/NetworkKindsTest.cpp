@@ -186,6 +186,35 @@ TEST_F(NetworkExchange, YesNoColumnsTakeTheWordsOrAnyNumber) {
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
+// The coordinate export's bar shows each row's number from 0 as the row is
+// written, then the row count; a bus without a name is written #NULL#. A bus
+// number with a fraction reads as the nearest whole number, a half to the even one.
+TEST_F(NetworkExchange, BusCoordinateExportCountsRowsFromZeroAndWritesANullNameAsNull) {
+    m_db.Execute("UPDATE Bus SET Name = NULL WHERE BusID = 3");
+    const long long buses = m_db.Scalar("SELECT count(*) FROM Bus").AsInt64();
+    m_progress.clear();
+    ASSERT_EQ(Export("BusCoordinateCsv", Path("gis.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("gis.csv"))[4], "3,#NULL#,230,41.5,-104");
+    std::vector<int> shown;
+    for (const auto& state : m_progress)
+        if (state.visible) {
+            EXPECT_EQ(state.maximum, buses);
+            if (shown.empty() || shown.back() != state.value) shown.push_back(state.value);
+        }
+    std::vector<int> expected;
+    for (int i = 0; i <= buses; ++i) expected.push_back(i);
+    EXPECT_EQ(shown, expected);
+    ASSERT_FALSE(m_progress.empty());
+    EXPECT_FALSE(m_progress.back().visible);
+
+    for (const auto& [field, bus] : {std::pair{"2.5", 2}, std::pair{"0.6", 1}}) {
+        const std::string file =
+            WriteFile("Bus_GIS.csv", {"\"BUS_GIS\",\"x\"", "h", std::string(field) + ",\"B\",138,7,8"});
+        ASSERT_EQ(Import("BusCoordinateCsv", file), Outcome::Imported) << field << ": " << m_prompt.Messages().back();
+        EXPECT_EQ(m_db.Scalar("SELECT Latitude FROM Bus WHERE BusID = " + std::to_string(bus)).AsDouble(), 7.0) << field;
+    }
+}
+
 TEST_F(NetworkExchange, BusCoordinatesOfMissingBusesAreLogged) {
     const std::string file = WriteFile("Bus_GIS.csv", {"\"BUS_GIS\",\"x\"", "h", "42,\"X\",138,1,2",
                                                        "3,\"C\",230,45.000000123456,-100.25"});

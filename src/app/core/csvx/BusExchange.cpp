@@ -239,12 +239,15 @@ Outcome ExportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std
         WriteKeywordLine(w, e.keyword);
         WriteTexts(w, {"BusID", "BusName", "BasekV", "Latitude", "Longitude"});
         const auto rows = QueryRows(env.db, "SELECT BusID, Name, BaseKV, Latitude, Longitude FROM Bus ORDER BY BusID");
+        // The bar shows each row's number (from 0) as it is written, then the row count.
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
-        for (const auto& r : rows) {
-            w.Quoted({XValue::Of(r[0]), XValue::Text(r[1].AsText()), XValue::Of(SingleGeneral(r[2])), XValue::Of(r[3]),
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const auto& r = rows[i];
+            if (i > 0) p.Step();
+            w.Quoted({XValue::Of(r[0]), XValue::Of(r[1]), XValue::Of(SingleGeneral(r[2])), XValue::Of(r[3]),
                       XValue::Of(r[4])});
-            p.Step();
         }
+        if (!rows.empty()) p.Step();
     });
 }
 
