@@ -119,11 +119,13 @@ TEST_F(BusLoadExchange, AreaLevelLoadCountsItsRecordsOnTheStatusPanel) {
         if (!visible) boxesBeforeHide = m_prompt.Messages().size();
     };
     ASSERT_EQ(Import("AreaLevelLoadCsv", file), Outcome::Imported);
-    ASSERT_EQ(panel.size(), 4u);
-    EXPECT_EQ(panel[0].first, "Has imported    100 records.");
-    EXPECT_EQ(panel[1].first, "Has imported    200 records.");
-    EXPECT_EQ(panel[2].first, "Has imported    250 records.");
-    EXPECT_FALSE(panel[3].second);
+    ASSERT_EQ(panel.size(), 5u);
+    // Shown as the records start, then the count.
+    EXPECT_EQ(panel[0], std::make_pair(std::string(), true));
+    EXPECT_EQ(panel[1].first, "Has imported    100 records.");
+    EXPECT_EQ(panel[2].first, "Has imported    200 records.");
+    EXPECT_EQ(panel[3].first, "Has imported    250 records.");
+    EXPECT_FALSE(panel[4].second);
     // The count stays on the panel until the success box has been answered.
     EXPECT_EQ(m_prompt.Messages().back(), "Import Successful. ");
     EXPECT_EQ(boxesBeforeHide, m_prompt.Messages().size());

@@ -63,6 +63,33 @@ TEST_F(ContingencyExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
 }
 
 // MaxLimit is a single: seven significant digits written and stored.
+// The outage and nomogram item readers show their bar (maximum 100) once the
+// file is chosen: a file of another kind is refused over it, then it is hidden.
+TEST_F(ContingencyExchange, OutageAndNomogramItemReadersShowTheirBarFromTheChoiceOfTheFile) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"GeneratorOutageDefinitionCsv", "Selected file is not in the proper format!"},
+        {"LoadOutageDefinitionCsv", "Selected file is not in the proper format!"},
+        {"NomogramDefinitionCsv", "The selected import file is not in proper format."},
+    };
+    for (const auto& [kind, message] : cases) {
+        std::vector<std::pair<csvx::ProgressState, std::string>> seen;  // the bar, the last box before it
+        m_env.progress = [&](const csvx::ProgressState& state) {
+            seen.emplace_back(state, m_prompt.Messages().empty() ? std::string() : m_prompt.Messages().back());
+        };
+        const std::string before = Dump();
+        const std::string other = WriteFile("other.csv", {"\"OTHER\",\"x\"", "a", "b", "c", "d", "e", "f", "h"});
+        EXPECT_EQ(Import(kind, other), Outcome::Failed) << kind;
+        EXPECT_EQ(m_prompt.Messages().back(), message) << kind;
+        ASSERT_GE(seen.size(), 2u) << kind;
+        EXPECT_TRUE(seen.front().first.visible) << kind;
+        EXPECT_EQ(seen.front().first.maximum, 100) << kind;
+        EXPECT_NE(seen.front().second, message) << kind;  // shown before the refusal
+        EXPECT_FALSE(seen.back().first.visible) << kind;
+        EXPECT_EQ(seen.back().second, message) << kind;  // hidden after it
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind;
+    }
+}
+
 TEST_F(ContingencyExchange, MaxLimitTravelsAsASingle) {
     m_db.Execute("UPDATE Contingency SET MaxLimit = 123.456789012 WHERE ID = 1");
     const std::string file = Path("ContingencyNameCsv.csv");
@@ -275,6 +302,9 @@ TEST_F(OutageExchange, GeneratorFieldsReadAsNumbersWithBlanksAndExponents) {
         {",\"U\",\"G\",11,\"\",102,0", ": ContingencyID must be a number!"},
         {"5,\"U\",\"G\",#NULL#,\"\",102,0", ": GeneratorKey must be a number!"},
         {"5,\"U\",\"G\",11,\"\",,0", ": BusID must be a number!"},
+        // A fraction goes to the nearest whole number, a half to the even one.
+        {"5,\"U\",\"G\",10.5,\"\",101,0", "5:10:1 "},
+        {"5.4,\"U\",\"G\",9.5,\"\",101.4,0", "5:10:1 "},
     };
     for (const Case& c : cases) {
         const std::string file = File("GENERATOR_OUTAGE_DEFINITION", {c.record});
@@ -291,13 +321,6 @@ TEST_F(OutageExchange, GeneratorFieldsReadAsNumbersWithBlanksAndExponents) {
                           .AsText(),
                       c.result);
     }
-    // A fraction names no contingency, unit or bus: the file is refused, nothing changes.
-    const std::string before = Dump();
-    ASSERT_EQ(Import("GeneratorOutageDefinitionCsv", File("GENERATOR_OUTAGE_DEFINITION", {"5,\"U\",\"G\",10.5,\"\",101,0"})),
-              Outcome::Failed);
-    EXPECT_NE(m_prompt.Messages().back().find("'10.5' is not a whole number"), std::string::npos)
-        << m_prompt.Messages().back();
-    EXPECT_EQ(DumpDifference(before, Dump()), "");
 
     // The bus's BasekV, a single, is written in its seven-digit form.
     m_db.Execute("UPDATE Bus SET BaseKV = ?1 WHERE BusID = 101", {static_cast<double>(13.8f)});
@@ -332,6 +355,15 @@ TEST_F(OutageExchange, SubstituteBusesRoundTripAndTheFirstRecordOfAPairWins) {
     EXPECT_NE(log[1].find("abc: Weight must be a number!"), std::string::npos);
     EXPECT_NE(log[2].find(": ContingencyID can't be found!"), std::string::npos);
     EXPECT_NE(log[3].find(": BusID can't be found!"), std::string::npos);
+
+    // A weight no single holds ends the import in the system-error box, naming file, line and
+    // column; nothing is stored.
+    const std::string before = Dump();
+    ASSERT_EQ(Import("GeneratorSubstituteBusListCsv", File("GENERATOR_OUTAGE_BUSLIST", {"1,\"C1\",\"\",101,0,1e39"})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("System error:", 0), 0u) << m_prompt.Messages().back();
+    EXPECT_NE(m_prompt.Messages().back().find("line 7, column 6"), std::string::npos) << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
 // A record that passes the number checks is looked up in the contingencies,

@@ -418,14 +418,14 @@ TEST_F(ExchangeValueRules, UnitKindsRoundAFractionForAnIntegerColumnHalfToEven) 
 }
 
 // A fraction in a field the reader converts to a whole number, as the runtime
-// converts (half to even), is taken rounded; a key field still refuses one,
-// and a 16-bit field refuses what rounds beyond its range. Each case changes
+// converts (half to even), is taken rounded, keys included; a 16-bit field
+// refuses what rounds beyond its range. Each case changes
 // one field of the first record of the kind's export and imports that file.
 TEST_F(ExchangeValueRules, NetworkAndConstraintKindsRoundAFractionInAWholeNumberField) {
     struct Rounding {
         const char* kind;
         const char* item;
-        std::size_t group;  // 1 network, 2 constraint
+        std::size_t group;  // 1 network, 2 constraint, 3 market
         std::size_t field;  // 0-based in the first record
         const char* value;
         const char* query;     // what the import stored, as one text
@@ -434,7 +434,10 @@ TEST_F(ExchangeValueRules, NetworkAndConstraintKindsRoundAFractionInAWholeNumber
     const std::vector<Rounding> cases = {
         {"TransmissionSchedulingCsv", "", 1, 12, "2.5", "SELECT group_concat(Hour1) FROM BranchMER", "2"},
         {"TransmissionSchedulingCsv", "", 1, 12, "3.5", "SELECT group_concat(Hour1) FROM BranchMER", "4"},
-        {"TransmissionSchedulingCsv", "", 1, 0, "2.5", "", nullptr},  // the branch key
+        // The branch key, not looked up.
+        {"TransmissionSchedulingCsv", "", 1, 0, "2.5", "SELECT group_concat(DISTINCT BranchID) FROM BranchMER", "2"},
+        {"TransmissionSchedulingCsv", "", 1, 0, "3.5", "SELECT group_concat(DISTINCT BranchID) FROM BranchMER", "4"},
+        {"PricingZoneLMPWeightCsv", "", 1, 0, "1.4", "SELECT group_concat(BusID || ':' || PricingZoneID) FROM Bus", "1:1,2:1"},
         {"AreaGeneralCsv", "", 1, 13, "1.5", "SELECT MCDistribution FROM LoadArea ORDER BY LoadAreaID LIMIT 1", "2"},
         {"BranchXABCCsv", "", 1, 20, "1.5", "SELECT DCLineNumber FROM Branch ORDER BY BranchID LIMIT 1", "2"},
         {"BranchXABCCsv", "", 1, 20, "0.5", "SELECT DCLineNumber FROM Branch ORDER BY BranchID LIMIT 1", "0"},
@@ -443,16 +446,18 @@ TEST_F(ExchangeValueRules, NetworkAndConstraintKindsRoundAFractionInAWholeNumber
         {"TemporalDataCsv", "All", 1, 5, "24.5", "SELECT typeof(Hour) || ':' || Hour FROM Temporal_Data ORDER BY rowid LIMIT 1",
          "integer:24"},
         {"InterfaceRampingCsv", "", 2, 3, "2.5", "SELECT group_concat(HourReference) FROM InterfaceRampingRate", "2"},
-        {"InterfaceRampingCsv", "", 2, 0, "1.5", "", nullptr},  // the interface key
+        {"InterfaceRampingCsv", "", 2, 0, "3.5", "SELECT group_concat(InterfaceID) FROM InterfaceRampingRate", "4"},
+        {"ContingencyNameCsv", "", 2, 0, "0.5", "SELECT group_concat(ID) FROM Contingency", "0,2"},
         {"NomogramDefinitionCsv", "", 2, 1, "32767.5", "", nullptr},  // Overflow of the 16-bit type
         {"BranchOutageDefinitionCsv", "", 2, 4, "0.5", "SELECT count(*) FROM ContingencyDefinition", "3"},
-        {"BranchOutageDefinitionCsv", "", 2, 5, "1.5", "", nullptr},  // a bus of the branch key
+        {"BranchOutageDefinitionCsv", "", 2, 0, "1.5", "SELECT group_concat(ContingencyID || ':' || BranchID) FROM ContingencyDefinition", "2:10,2:101,2:1"},
+        {"CRR_GeneralCsv", "", 3, 0, "1.5", "SELECT group_concat(ID) FROM FTR", "2"},
         {"ContingencyMonitoredLinesCsv", "", 2, 4, "0.6", "SELECT count(*) FROM ContingencyCheckLines", "2"},
     };
     AnsweringPrompt prompt;
     csvx::ExchangeEnv env{m_db, prompt, m_folder.string(), {}, {}, {}, {}};
     const std::vector<KindGroup> groups = Groups();
-    for (std::size_t g : {1u, 2u}) {
+    for (std::size_t g : {1u, 2u, 3u}) {
         m_db.BeginTrans();
         groups[g].fill(m_db);
         for (const Rounding& c : cases) {

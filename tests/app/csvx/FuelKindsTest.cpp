@@ -104,11 +104,16 @@ TEST_F(FuelExchange, ProtocolQuestionDialogAndKeywordTests) {
     EXPECT_EQ(m_prompt.Messages().back(), "The selected import file is not in proper format.");
     EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::Exclamation);
     EXPECT_EQ(m_prompt.Shown().back().title, "");
-    // Past the keyword test, a file without records changes nothing (no reader deletes).
+    // Past the keyword test, a file without records changes nothing (no reader deletes). The
+    // line test finds the keyword anywhere in line 1, letter case counting.
     const std::string unchanged = Dump();
-    EXPECT_EQ(Import("FuelCostMonthlyCsv", WriteFile("m2.csv", {"FUELCOST_MONTHLY", "h"})), Outcome::Imported);
-    EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
-    EXPECT_EQ(DumpDifference(unchanged, Dump()), "");
+    for (const char* line1 : {"FUELCOST_MONTHLY", "\"FUELCOST_MONTHLY\",\"x\"", "x,FUELCOST_MONTHLY_OLD"}) {
+        EXPECT_EQ(Import("FuelCostMonthlyCsv", WriteFile("m2.csv", {line1, "h"})), Outcome::Imported) << line1;
+        EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+        EXPECT_EQ(DumpDifference(unchanged, Dump()), "");
+    }
+    EXPECT_EQ(Import("FuelCostMonthlyCsv", WriteFile("m3.csv", {"fuelcost_monthly", "h"})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "The selected import file is not in proper format.");
     // A missing file is a system error.
     EXPECT_EQ(Import("FuelListCsv", Path("missing.csv")), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back().rfind("System error:", 0), 0u);

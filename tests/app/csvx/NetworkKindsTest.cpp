@@ -133,13 +133,13 @@ TEST_F(NetworkExchange, BusGeneralNotAssignedNamesNewBusesAndRefusedNames) {
     // One unknown name refuses the whole file: logged, E2, nothing stored.
     const std::string before = Dump();
     const std::string bad = WriteFile(
-        "Bus2.csv", {"x BUS_GENERAL", "header", "1,A,138,1,1,0,0,0,True,North,PA1,N/A,N/A,1",
+        "Bus2.csv", {"x bus_general", "header", "1,A,138,1,1,0,0,0,True,North,PA1,N/A,N/A,1",
                      "60,D,138,1,1,0,0,0,True,West,PA9,N/A,Hub,1"});
-    // Line 1 must hold the keyword as its first field.
+    // Line 1 must hold the keyword somewhere, letter case counting.
     EXPECT_EQ(Import("BusGeneralCsv", bad), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "The selected import file is not in proper format.");
     const std::string bad2 = WriteFile(
-        "Bus3.csv", {"BUS_GENERAL", "header", "1,A,138,1,1,0,0,0,True,North,PA1,N/A,N/A,1",
+        "Bus3.csv", {"x BUS_GENERAL_2", "header", "1,A,138,1,1,0,0,0,True,North,PA1,N/A,N/A,1",
                      "60,D,138,1,1,0,0,0,True,West,PA9,N/A,Hub,1"});
     EXPECT_EQ(Import("BusGeneralCsv", bad2, {MsgResult::No}), Outcome::Failed);
     EXPECT_EQ(LogText(), "Bus3.csv line 4, column 10: 60,D,138,1,1,0,0,0,True,West,PA9,N/A,Hub,1: Invalid LoadArea, Invalid PSSEArea, \r\n");
@@ -184,6 +184,35 @@ TEST_F(NetworkExchange, YesNoColumnsTakeTheWordsOrAnyNumber) {
         WriteFile("Bus.csv", {"BUS_GENERAL", "header", "2,B,138,1,1,0,0,0,Maybe,N/A,N/A,N/A,N/A,1"});
     EXPECT_EQ(Import("BusGeneralCsv", bad), Outcome::Failed);
     EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+// The coordinate export's bar shows each row's number from 0 as the row is
+// written, then the row count; a bus without a name is written #NULL#. A bus
+// number with a fraction reads as the nearest whole number, a half to the even one.
+TEST_F(NetworkExchange, BusCoordinateExportCountsRowsFromZeroAndWritesANullNameAsNull) {
+    m_db.Execute("UPDATE Bus SET Name = NULL WHERE BusID = 3");
+    const long long buses = m_db.Scalar("SELECT count(*) FROM Bus").AsInt64();
+    m_progress.clear();
+    ASSERT_EQ(Export("BusCoordinateCsv", Path("gis.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("gis.csv"))[4], "3,#NULL#,230,41.5,-104");
+    std::vector<int> shown;
+    for (const auto& state : m_progress)
+        if (state.visible) {
+            EXPECT_EQ(state.maximum, buses);
+            if (shown.empty() || shown.back() != state.value) shown.push_back(state.value);
+        }
+    std::vector<int> expected;
+    for (int i = 0; i <= buses; ++i) expected.push_back(i);
+    EXPECT_EQ(shown, expected);
+    ASSERT_FALSE(m_progress.empty());
+    EXPECT_FALSE(m_progress.back().visible);
+
+    for (const auto& [field, bus] : {std::pair{"2.5", 2}, std::pair{"0.6", 1}}) {
+        const std::string file =
+            WriteFile("Bus_GIS.csv", {"\"BUS_GIS\",\"x\"", "h", std::string(field) + ",\"B\",138,7,8"});
+        ASSERT_EQ(Import("BusCoordinateCsv", file), Outcome::Imported) << field << ": " << m_prompt.Messages().back();
+        EXPECT_EQ(m_db.Scalar("SELECT Latitude FROM Bus WHERE BusID = " + std::to_string(bus)).AsDouble(), 7.0) << field;
+    }
 }
 
 TEST_F(NetworkExchange, BusCoordinatesOfMissingBusesAreLogged) {

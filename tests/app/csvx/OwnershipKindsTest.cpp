@@ -118,6 +118,45 @@ TEST_F(OwnershipExchange, RecordsSkipBlankKeysAndNotAssignedOwnersAndOwnerTypesF
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Ownership_Branch").AsInt64(), 2);  // shares stay
 }
 
+// Keys and owners with a fraction are taken rounded half to even; a line the
+// reader passes over (no element, or "N/A" for the owner or the share)
+// is not read at all, whatever its other fields hold.
+TEST_F(OwnershipExchange, KeysRoundHalfToEvenAndPassedOverLinesAreNotRead) {
+    const std::vector<std::string> passedOver = {"\" \",\"x\",abc,\"U\",zz", "abc,\"GEN_A\",\"N/A\",\"U\",40",
+                                                 "xyz,\"GEN_A\",1,\"N/A\",40", "10,\"GEN_A\",q,\"U\",\"N/A\""};
+    struct Case {
+        const char* kind;
+        std::vector<std::string> lines;
+        const char* query;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"GeneratorOwnershipCsv",
+         {"10.5,\"GEN_A\",1.5,\"U\",40", "11.5,\"GEN_B\",0.5,\"U\",60"},
+         "SELECT group_concat(OwnerID || ':' || GenKey) FROM (SELECT * FROM Ownership_Gen ORDER BY rowid)",
+         "2:10,0:12"},
+        {"ContingencyOwnershipCsv",
+         {"0.5,\"C\",2.5,101,\"A\",102,\"B\",\"1\",2.5,\"U\",100",
+          "1.5,\"C\",3.5,101,\"A\",102,\"B\",\"1\",1.5,\"U\",100"},
+         "SELECT group_concat(OwnerID || ':' || ContingencyID || ':' || MonitoredBrID) FROM (SELECT * FROM "
+         "Ownership_Contingency ORDER BY rowid)",
+         "2:0:2,2:2:4"},
+        {"OwnerDefinitionCsv", {"2.5,\"B\",\"IPP\"", "3.5,\"C\",\"UTILITY\""},
+         "SELECT group_concat(ID || Name) FROM (SELECT * FROM Owner ORDER BY ID)", "2B,4C"},
+    };
+    for (const Case& c : cases) {
+        const auto* e = csvx::ExchangeCatalogue().FindKind(c.kind);
+        const bool shares = std::string(c.kind) != "OwnerDefinitionCsv";
+        std::vector<std::string> lines = {"\"" + e->keyword + "\",\"x\"", "\"\"", "\"\"", "\"\""};
+        if (shares) lines.push_back("\"h\"");
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        if (std::string(c.kind) == "GeneratorOwnershipCsv") lines.insert(lines.end(), passedOver.begin(), passedOver.end());
+        ASSERT_EQ(Import(c.kind, WriteFile("round.csv", lines)), Outcome::Imported) << c.kind << ": "
+                                                                                      << m_prompt.Messages().back();
+        EXPECT_EQ(m_db.Scalar(c.query).AsText(), c.stored) << c.kind;
+    }
+}
+
 TEST_F(OwnershipExchange, AFailingRecordLeavesEverythingAsItWas) {
     const std::string before = Dump();
     for (const auto& [kind, first, line] :
@@ -136,7 +175,7 @@ TEST_F(OwnershipExchange, AFailingRecordLeavesEverythingAsItWas) {
 // the first the reader converts: the owner, the element's keys, the share.
 TEST_F(OwnershipExchange, TheFirstFieldConvertedNamesTheFault) {
     for (const auto& [kind, line, named] :
-         {std::tuple{"BusLoadOwnershipCsv", "1.5,\"NORTH\",1,\"UTIL\",\"abc\"", "BusID"},
+         {std::tuple{"BusLoadOwnershipCsv", "1e10,\"NORTH\",1,\"UTIL\",\"abc\"", "BusID"},
           std::tuple{"BusLoadOwnershipCsv", "101,\"NORTH\",x,\"UTIL\",\"abc\"", "OwnerID"},
           std::tuple{"ContingencyOwnershipCsv", "1,\"C\",y,1,\"A\",2,\"B\",\"1\",1,\"U\",\"abc\"", "BranchID"}}) {
         const auto* e = csvx::ExchangeCatalogue().FindKind(kind);

@@ -70,14 +70,6 @@ TEST_F(PostContingencyExchange, UnknownElementsAreLoggedAndBadRecordsChangeNothi
         EXPECT_NE(m_prompt.Messages().back().find("events.csv"), std::string::npos) << m_prompt.Messages().back();
         EXPECT_EQ(DumpDifference(before, Dump()), "");
     }
-    // A bus number with a fraction names no bus: the file is refused naming line and column.
-    for (const auto& [record, named] :
-         {std::pair{"\"\",\"CKT\",10,20.5,\"1\",\"OPEN\"", "events.csv line 6, column 4 (ToBus)"},
-          std::pair{"\"\",\"GEN\",10.0000001,\"1\",\"\",\"\"", "events.csv line 6, column 3 (Bus)"}}) {
-        EXPECT_EQ(Import("PostContingencyEventsCsv", File({"1,\"E\",\"\",1,1,1", record})), Outcome::Failed);
-        EXPECT_NE(m_prompt.Messages().back().find(named), std::string::npos) << m_prompt.Messages().back();
-        EXPECT_EQ(DumpDifference(before, Dump()), "");
-    }
     // A circuit line before the first event is an error of the import.
     EXPECT_EQ(Import("PostContingencyEventsCsv", File({"\"\",\"CKT\",10,20,\"1\",\"OPEN\""})), Outcome::Failed);
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Post-Contingency Events");
@@ -98,6 +90,14 @@ TEST_F(PostContingencyExchange, EventNumbersRoundHalvesToEven) {
     ASSERT_EQ(Import("PostContingencyEventsCsv", File({"2.5,\"A\",\"\",1,1,1", "3.5,\"B\",\"\",1,1,1"})),
               Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(ID) FROM (SELECT ID FROM PostContingency ORDER BY ID)").AsText(), "2,4");
+    // Bus numbers of circuits and units go to the nearest whole number, a half to the even one.
+    ASSERT_EQ(Import("PostContingencyEventsCsv",
+                     File({"1,\"E\",\"\",1,1,1", "\"\",\"CKT\",10.5,20.5,\"1\",\"OPEN\"",
+                           "\"\",\"GEN\",11.5,\"1\",\"\",\"\""}),
+                     {MsgResult::No}),
+              Outcome::Rejected);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(FromBus || ':' || ToBus) FROM PostContingencyCircuits").AsText(), "10:20");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Bus) FROM PostContingencyUnits").AsText(), "12");
     // Frequency and duration are single precision, stored as their seven significant digits.
     ASSERT_EQ(Import("PostContingencyEventsCsv", File({"1,\"A\",\"\",0.1,1.23456789,1"})), Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT Frequency FROM PostContingency").AsDouble(), 0.1);

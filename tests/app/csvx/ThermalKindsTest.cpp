@@ -190,9 +190,13 @@ TEST_F(ThermalExchange, BidAndStartupCostValuesTravelAsSingles) {
 
 TEST_F(ThermalExchange, PlainReadersStopOrTestFirst) {
     const std::string before = Dump();
-    // A plant-assignment file no longer passes the plant reader's keyword test.
+    // A plant-assignment file passes the plant reader's keyword test (its keyword holds
+    // THERMAL_PLANT); its records then fail as plants and nothing changes. The keyword's
+    // letter case counts.
     EXPECT_EQ(Import("ThermalPlantCsv", WriteFile("a.csv", {"THERMAL_PLANT_ASSIGNMENT", "h", "Plant A,U10,0"})),
               Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("System error:a.csv line 3", 0), 0u) << m_prompt.Messages().back();
+    EXPECT_EQ(Import("ThermalPlantCsv", WriteFile("a2.csv", {"thermal_plant", "h", "1,Plant A"})), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "The selected import file is not in proper format.");
     // Assignment: both names wrong give two log lines and nothing changes.
     EXPECT_EQ(Import("ThermalPlantAssignmentCsv", WriteFile("b.csv", {"THERMAL_PLANT_ASSIGNMENT", "h", "Plant Z,U99,0"}),

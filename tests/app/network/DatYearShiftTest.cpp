@@ -180,6 +180,11 @@ TEST(LoadModule, LinesValuesAndFiles) {
     EXPECT_EQ(FormatEEIValue(2.5, 5), "00002");
     EXPECT_EQ(FormatEEIValue(1234.5678, 12), "00001234.568");
     EXPECT_EQ(FormatEEIValue(-0.5, 12), "-0000000.500");
+    // Width 12 rounds the single's third decimal a half away from zero.
+    for (const auto& [value, text] : {std::pair{0.0625, "00000000.063"}, std::pair{-0.0625, "-0000000.063"},
+                                      std::pair{1.1875, "00000001.188"}, std::pair{2.0005, "00000002.000"},
+                                      std::pair{99999.5, "00099999.500"}, std::pair{0.0, "00000000.000"}})
+        EXPECT_EQ(FormatEEIValue(value, 12), text) << value;
     std::string line = "0131081             ";
     for (int k = 1; k <= 12; ++k) line += FormatEEIValue(k * 1.5, 12);
     EXPECT_EQ(line.size(), 164u);

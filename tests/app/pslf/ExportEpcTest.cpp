@@ -928,6 +928,11 @@ TEST(ExportEpc, AreaNetExportAndHourErrors) {
     EXPECT_EQ(f.c.host.messages[1].rfind("Err=-2147467259 The hourly generator results do not record", 0), 0u)
         << f.c.host.messages[1];
     EXPECT_EQ(f.c.host.messages.back(), "ExportPLSF: 0 There is no record or record is corrupted for this hour.");
+    // The hour is looked for first: an hour outside the file says so, recorded variables or not.
+    f.c.host.messages.clear();
+    EXPECT_EQ(ExportPSLF(f.c.context).ExportPLSF(f.c.context.caseFolder + "/x.epc", {2010, 12, 31}, 8761, "16"), 1);
+    ASSERT_GE(f.c.host.messages.size(), 3u);
+    EXPECT_EQ(f.c.host.messages[1], std::string("Err=0 ") + kHourNotFound);
 }
 
 namespace {

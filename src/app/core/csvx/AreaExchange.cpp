@@ -170,7 +170,7 @@ Outcome ImportLoadAreaBusAssignment(ExchangeEnv& env, const CatalogueEntry& e, c
         while (s.file.ReadRecord(5, f)) {
             std::int32_t bus = 0;
             try {
-                bus = ToInt32(f[0]);
+                bus = ToLong(f[0]);
             } catch (const ExchangeError& x) {
                 s.Fail(std::string("BusID: ") + x.what());
             }

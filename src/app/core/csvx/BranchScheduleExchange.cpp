@@ -31,8 +31,9 @@ OleDateTime DateAt(const ImportSession& s, const std::string& field, const char*
     return d;
 }
 
+// A fraction goes to the nearest whole number, a half to the even one.
 std::int32_t Int32At(const ImportSession& s, const std::string& field, const char* column) {
-    return WholeNumberAt(s, field, column);
+    return LongAt(s, field, column);
 }
 
 Outcome ImportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {

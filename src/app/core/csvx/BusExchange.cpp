@@ -213,7 +213,7 @@ Outcome ImportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std
             NeedFields(s, f, 5);
             std::int32_t id = 0;
             try {
-                id = ToInt32(f[0]);
+                id = ToLong(f[0]);
             } catch (const ExchangeError& x) {
                 s.Fail(std::string("BusID: ") + x.what());
             }
@@ -239,12 +239,15 @@ Outcome ExportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std
         WriteKeywordLine(w, e.keyword);
         WriteTexts(w, {"BusID", "BusName", "BasekV", "Latitude", "Longitude"});
         const auto rows = QueryRows(env.db, "SELECT BusID, Name, BaseKV, Latitude, Longitude FROM Bus ORDER BY BusID");
+        // The bar shows each row's number (from 0) as it is written, then the row count.
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
-        for (const auto& r : rows) {
-            w.Quoted({XValue::Of(r[0]), XValue::Text(r[1].AsText()), XValue::Of(SingleGeneral(r[2])), XValue::Of(r[3]),
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const auto& r = rows[i];
+            if (i > 0) p.Step();
+            w.Quoted({XValue::Of(r[0]), XValue::Of(r[1]), XValue::Of(SingleGeneral(r[2])), XValue::Of(r[3]),
                       XValue::Of(r[4])});
-            p.Step();
         }
+        if (!rows.empty()) p.Step();
     });
 }
 
@@ -255,7 +258,8 @@ void RegisterBusKinds(Catalogue& c) {
     RecordRules buses;
     buses.fields = {{.column = 0, .name = "BusID", .check = FieldCheck::Whole, .low = 1, .high = 2147483647}};
     RegisterRules("BusGeneralCsv", std::move(buses));
-    AddWholeColumns("BusCoordinateCsv", {{0, "BusID"}});
+    AddFieldRules("BusCoordinateCsv", {{.column = 0, .name = "BusID", .check = FieldCheck::Rounded, .nullable = true,
+                                        .low = kLongLow, .high = kLongHigh}});
     c.RegisterReader("BusGeneralCsv", ImportBusGeneral, 2);
     c.RegisterWriter("BusGeneralCsv", ExportBusGeneral);
     c.RegisterReader("BusCoordinateCsv", ImportBusCoordinate, 2);

@@ -21,7 +21,7 @@ db::Value NumberOf(const ImportSession& s, const std::string& field, const char*
 
 db::Value BusAt(const ImportSession& s, const std::string& field, const char* column) {
     try {
-        return db::Value(static_cast<long long>(ToInt32(field)));
+        return db::Value(static_cast<long long>(ToLong(field)));
     } catch (const ExchangeError& x) {
         s.Fail(std::string(column) + ": " + x.what());
     }
@@ -38,8 +38,10 @@ Outcome ImportAreaLevelLoad(ExchangeEnv& env, const CatalogueEntry& e, const std
     spec.skipLines = 8;
     spec.success = "Import Successful. ";
     spec.successTitled = false;
-    // The status panel counts the records: every 100th, then the last; it is
-    // hidden once the closing box (success or error) has been answered.
+    // The status panel is shown as the records start (its text empty, as
+    // every user of the panel leaves it) and counts them: every 100th, then
+    // the last; it is hidden once the closing box (success or error) has
+    // been answered.
     struct Panel {
         const ExchangeEnv& env;
         bool shown = false;
@@ -57,6 +59,8 @@ Outcome ImportAreaLevelLoad(ExchangeEnv& env, const CatalogueEntry& e, const std
             if (env.statusPanel)
                 env.statusPanel("Has imported    " + std::to_string(count) + " records.", visible);
         };
+        panel.shown = true;
+        if (env.statusPanel) env.statusPanel("", true);
         Fields f;
         while (s.file.ReadRecord(4, f)) {
             if (Trim(f[0]).empty()) continue;

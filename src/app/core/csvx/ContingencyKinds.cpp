@@ -28,9 +28,10 @@ using Fields = std::vector<std::string>;
 const char* const kNameTitle = "Import Contingency Name";
 const char* const kDefinitionTitle = "Import Contingency Definition";
 
-// The whole number of a field, blanks around it ignored.
+// The whole number of a field, blanks around it ignored; a fraction goes to
+// the nearest, a half to the even one.
 long long WholeAt(const ImportSession& s, const std::string& text, const std::string& column) {
-    return WholeNumberAt(s, Trim(text), column);
+    return LongAt(s, Trim(text), column);
 }
 
 // The keyword line and the two notes every contingency list file begins with.
@@ -402,8 +403,8 @@ Outcome ImportOutages(ExchangeEnv& env, const CatalogueEntry& e, const OutageKin
     spec.keyword = e.keyword;
     spec.skipLines = 6;
     spec.closingFirst = true;
+    spec.barFromFile = true;  // shown once the file is chosen, before the log and the keyword test
     return RunImport(env, spec, [&](ImportSession& s) {
-        s.progress.Start(100);
         env.db.Execute("DELETE FROM ContingencyDefinition WHERE OutageType = ?1", {k.outageType});
         std::vector<std::string> head = k.header;
         head.push_back(": Error description");
@@ -581,8 +582,8 @@ Outcome ImportGeneratorSubstituteBusList(ExchangeEnv& env, const CatalogueEntry&
             }
             long long id = 0, bus = 0;
             try {
-                id = ToInt32(Trim(f[0]));
-                bus = ToInt32(Trim(f[3]));
+                id = ToLong(Trim(f[0]));
+                bus = ToLong(Trim(f[3]));
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("ContingencyID or BusID: ") + err.what());
             }
@@ -948,8 +949,8 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
             s.progress.Step();
             long long from = 0, to = 0;
             try {
-                from = ToInt32(Trim(f[0]));
-                to = ToInt32(Trim(f[3]));
+                from = ToLong(Trim(f[0]));
+                to = ToLong(Trim(f[3]));
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("FromBusID or ToBusID: ") + err.what());
             }

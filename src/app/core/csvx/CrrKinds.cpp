@@ -36,8 +36,9 @@ ImportSpec CrrSpec(const CatalogueEntry& e, const std::string& confirm, int skip
     return spec;
 }
 
+// A key: a fraction goes to the nearest whole number, a half to the even one.
 std::int32_t Whole(const ImportSession& s, const std::string& text, const std::string& column) {
-    return WholeNumberAt(s, Trim(text), column);
+    return LongAt(s, Trim(text), column);
 }
 double Number(const ImportSession& s, const std::string& text, const std::string& column) {
     return SingleAt(s, Trim(text), column);

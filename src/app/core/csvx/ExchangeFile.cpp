@@ -234,11 +234,13 @@ std::string KeyPart(std::string_view text) {
     return part;
 }
 
-// An element's key as names compare it: its number, or its text as a name.
+// An element's key as names compare it: its number as the key column keeps
+// it (a fraction goes to the nearest whole number, a half to the even one),
+// or its text as a name.
 std::string ElementKey(std::string_view text) {
     const std::string_view t = TrimWhitespace(text);
     double number = 0;
-    if (IsNumberText(t) && TryParseNumber(t, number)) return NumberText(number);
+    if (IsNumberText(t) && TryParseNumber(t, number)) return NumberText(RoundHalfEven(number));
     return NameKey(t);
 }
 
@@ -350,6 +352,7 @@ void ExchangeReader::CheckRecord(const std::vector<std::string>& fields, const s
     if (!quotedForm && static_cast<int>(fields.size()) < m_rules->plainFields)
         Refuse("the line has " + std::to_string(fields.size()) + " fields, " + std::to_string(m_rules->plainFields) +
                " needed");
+    if (m_rules->passedOver && m_rules->passedOver(fields)) return;
     CheckFields(fields, m_rules->fields);
     if (!m_rules->key.empty()) {
         std::vector<std::string> parts;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,7 @@ std::string NameKey(std::string_view name);
 // of every record is read by them before the kind's reader sees it; a field
 // that fails refuses the whole file.
 inline constexpr double kNumberLimit = 1e15;  // numbers are below this in magnitude
+inline constexpr double kLongLow = -2147483648.0, kLongHigh = 2147483647.0;  // a Long column's whole numbers
 enum class FieldCheck {
     Number,  // a finite number within [low, high]
     Whole,   // a whole number within [low, high] (identifiers, keys, counts)
@@ -108,6 +110,9 @@ struct RecordRules {
     std::string emptyRefusedIf;
     // The columns that name elements.
     std::vector<NameRule> names;
+    // A record the kind's reader passes over (true): the rules above do not
+    // read it.
+    std::function<bool(const std::vector<std::string>& fields)> passedOver;
 };
 
 // Why a field fails its rule ("" when it passes). quoted: the field was
@@ -294,7 +299,7 @@ std::vector<std::string> SplitPlain(std::string_view line);
 // Keyword tests on the text of line 1.
 // Field test: the first field (quoted-field rules) equals the keyword exactly.
 bool KeywordFieldTest(std::string_view line1, std::string_view keyword);
-// Line test: the first field, quoted or bare, trimmed, equals the keyword.
+// A header's test: its first field, quoted or bare, trimmed, equals the text.
 bool KeywordLineTest(std::string_view line1, std::string_view keyword);
 
 // Number texts as the exchange readers take them: blanks around, a sign,

@@ -336,7 +336,8 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             if (progress.State().visible) progress.Finish();
             return Outcome::Failed;
         }
-        if (spec.test == KeywordTest::Line && (!hasLine || !KeywordLineTest(line1, spec.keyword))) {
+        // The line test finds the keyword anywhere in line 1, letter case counting.
+        if (spec.test == KeywordTest::Line && (!hasLine || line1.find(spec.keyword) == std::string::npos)) {
             env.prompt.MessageBox("The selected import file is not in proper format.", MsgButtons::OK,
                                   MsgIcon::Exclamation);
             if (progress.State().visible) progress.Finish();

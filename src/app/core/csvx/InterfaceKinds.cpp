@@ -22,8 +22,9 @@ using Fields = std::vector<std::string>;
 const char* const kInterfaceTitle = "Import Interface";
 const char* const kAssignmentTitle = "Import Interface Branch Assignments";
 
+// A fraction goes to the nearest whole number, a half to the even one.
 std::int32_t WholeAt(const ImportSession& s, const std::string& text, const char* column) {
-    return WholeNumberAt(s, TrimWhitespace(text), column);
+    return LongAt(s, TrimWhitespace(text), column);
 }
 
 // ---- General information ----

@@ -104,8 +104,8 @@ Outcome ImportNomogramDefinition(ExchangeEnv& env, const CatalogueEntry& e, cons
     KeywordAnywhereInLine1(spec, e.keyword);
     spec.skipLines = 2;
     spec.closingFirst = true;
+    spec.barFromFile = true;  // shown once the file is chosen, before the log and the keyword test
     return RunImport(env, spec, [&](ImportSession& s) {
-        s.progress.Start(100);
         const std::array<ItemNames, 6> items = {
             ItemNames(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY rowid"),
             ItemNames(env.db, "SELECT InterfaceName, InterfaceID FROM Interface ORDER BY rowid"),

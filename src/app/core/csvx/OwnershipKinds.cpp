@@ -115,8 +115,9 @@ const OwnershipKind& KindOf(const CatalogueEntry& e) {
     throw std::logic_error("no ownership kind " + e.kind);
 }
 
+// A key: a fraction goes to the nearest whole number, a half to the even one.
 std::int32_t WholeAt(const ImportSession& s, const std::string& text, const std::string& column) {
-    return WholeNumberAt(s, Trim(text), column);
+    return LongAt(s, Trim(text), column);
 }
 
 Outcome ImportOwnership(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
@@ -378,7 +379,8 @@ Outcome ExportOwnerDefinition(ExchangeEnv& env, const CatalogueEntry& e, const s
 void RegisterOwnershipKinds(Catalogue& c) {
     // An owner is defined once.
     RecordRules owners;
-    owners.fields = {{.column = 0, .name = "OwnerID", .check = FieldCheck::Whole, .nullable = true}};
+    owners.fields = {{.column = 0, .name = "OwnerID", .check = FieldCheck::Rounded, .nullable = true,
+                      .low = kLongLow, .high = kLongHigh}};
     owners.key = {0};
     RegisterRules("OwnerDefinitionCsv", std::move(owners));
     c.RegisterReader("OwnerDefinitionCsv", ImportOwnerDefinition, 4);
@@ -388,12 +390,21 @@ void RegisterOwnershipKinds(Catalogue& c) {
         const int owner = static_cast<int>(k.header.size()) - 3;
         RecordRules rules;
         // Checked in the order the reader converts them: owner, keys, share.
-        rules.fields = {{.column = owner, .name = k.header[owner], .check = FieldCheck::Whole, .nullable = true,
-                         .words = {"N/A"}}};
+        rules.fields = {{.column = owner, .name = k.header[owner], .check = FieldCheck::Rounded, .nullable = true,
+                         .low = kLongLow, .high = kLongHigh, .words = {"N/A"}}};
         for (const int field : k.keyFields)
-            rules.fields.push_back(
-                {.column = field, .name = k.header[field], .check = FieldCheck::Whole, .nullable = true});
+            rules.fields.push_back({.column = field, .name = k.header[field], .check = FieldCheck::Rounded,
+                                    .nullable = true, .low = kLongLow, .high = kLongHigh});
         rules.fields.push_back({.column = owner + 2, .name = k.header[owner + 2], .nullable = true, .words = {"N/A"}});
+        // A line without an element or with "N/A" for the owner's number or
+        // name or the share is passed over by the reader.
+        rules.passedOver = [owner](const std::vector<std::string>& f) {
+            const auto field = [&f](int i) {
+                return static_cast<std::size_t>(i) < f.size() ? Trim(f[static_cast<std::size_t>(i)]) : std::string();
+            };
+            return field(0).empty() || field(owner) == "N/A" || field(owner + 1) == "N/A" ||
+                   field(owner + 2) == "N/A";
+        };
         // A share given twice is stored twice.
         RegisterRules(k.kind, std::move(rules));
         c.RegisterReader(k.kind, ImportOwnership, 5);

@@ -38,12 +38,13 @@ struct Event {
 // A number rounded to a whole number, halves to the even number.
 long long Rounded(const std::string& text) { return static_cast<long long>(RoundHalfEven(LeadingNumber(Trim(text)))); }
 
-// A bus number of a circuit or unit line: a number with a fraction names no
-// bus and stops the import naming its column; any other text is read as
-// before (an element not found is logged when the events are stored).
+// A bus number of a circuit or unit line: a number rounded to a whole
+// number, a half to the even one (a number beyond 32 bits stops the import
+// naming its column); any other text is read by its leading number (an
+// element not found is logged when the events are stored).
 long long BusNumber(const ImportSession& s, const std::string& text, const char* column) {
     const std::string t = Trim(text);
-    return IsNumberText(t) ? WholeNumberAt(s, t, column) : Rounded(t);
+    return IsNumberText(t) ? LongAt(s, t, column) : Rounded(t);
 }
 
 Outcome ImportPostContingencyEvents(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {

@@ -49,12 +49,12 @@ Outcome ImportPricingZoneLMPWeight(ExchangeEnv& env, const CatalogueEntry& e, co
             if (Trim(f[0]).empty()) continue;
             long long zone = 0, bus = 0;
             try {
-                zone = ToInt32(f[0]);
+                zone = ToLong(f[0]);
             } catch (const ExchangeError& x) {
                 s.Fail(std::string("PricingZoneID: ") + x.what());
             }
             try {
-                bus = ToInt32(f[2]);
+                bus = ToLong(f[2]);
             } catch (const ExchangeError& x) {
                 s.Fail(std::string("BusID: ") + x.what());
             }

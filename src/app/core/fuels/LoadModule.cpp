@@ -59,7 +59,16 @@ std::string FormatEEIValue(double value, int width) {
         else std::snprintf(buf, sizeof buf, "-%04lld", -v);
         return buf;
     }
+    // Three decimals of the single, a half going away from zero (0.0625 gives
+    // 0.063): a single times 1000 is exact in a double.
     const double v = static_cast<float>(value);
+    const double thousandths = std::round(std::fabs(v) * 1000.0);
+    if (thousandths < 9.0e18) {
+        const long long t = static_cast<long long>(thousandths);
+        if (v >= 0) std::snprintf(buf, sizeof buf, "%08lld.%03lld", t / 1000, t % 1000);
+        else std::snprintf(buf, sizeof buf, "-%07lld.%03lld", t / 1000, t % 1000);
+        return buf;
+    }
     if (v >= 0) std::snprintf(buf, sizeof buf, "%012.3f", v);
     else std::snprintf(buf, sizeof buf, "-%011.3f", -v);
     return buf;

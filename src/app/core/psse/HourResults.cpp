@@ -181,11 +181,6 @@ bool ReadUnitHourResults(const std::string& path, const HourFileSelection& selec
     out.clear();
     const int genPos = SelectedPosition(selection.generatorFlags, 5);
     const int commitPos = SelectedPosition(selection.generatorFlags, 11);
-    if (genPos == 0 || commitPos == 0) {
-        error = std::string("The hourly generator results do not record ") +
-                (genPos == 0 ? "\"Generation (MWh)\"" : "\"Commitment\"") + " (Hour Var Selection Generator)";
-        return false;
-    }
     ResultFile file;
     results::DateHeader header;
     std::int32_t n = 0;
@@ -203,6 +198,13 @@ bool ReadUnitHourResults(const std::string& path, const HourFileSelection& selec
     const std::uint64_t offset = 28 + results::kGeneratorEntryBytes * entries + static_cast<std::uint64_t>(r - 1) * recordBytes;
     std::vector<float> values(k * entries);
     if (!values.empty() && !file.Read(offset + 4, values.data(), values.size() * 4, error)) return false;
+    // A unit's generation and commitment are taken from the hour's record:
+    // a variable the results do not record fails there, once the hour is found.
+    if (entries > 0 && (genPos == 0 || commitPos == 0)) {
+        error = std::string("The hourly generator results do not record ") +
+                (genPos == 0 ? "\"Generation (MWh)\"" : "\"Commitment\"") + " (Hour Var Selection Generator)";
+        return false;
+    }
     out.resize(entries);
     for (std::uint64_t i = 0; i < entries; ++i) {
         const unsigned char* e = dir.data() + i * results::kGeneratorEntryBytes;
