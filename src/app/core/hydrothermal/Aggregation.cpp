@@ -128,10 +128,8 @@ bool AggrgThermal(db::Connection& caseDb, const AggregationSettings& settings,
                 while (st.Step()) {
                     int n = Segments(st);
                     double cap = 0;
-                    for (int k = 0; k < n; ++k) {
-                        int c = st.ColumnIndex(kCapCols[k]);
-                        if (!st.IsNull(c)) cap += st.GetDouble(c);
-                    }
+                    // A Null among the unit's segments ends the aggregation.
+                    for (int k = 0; k < n; ++k) cap += Column(st, kCapCols[k]);
                     // A unit with output needs its capacity factor: a Null
                     // one ends the aggregation.
                     float cf = cap == 0 ? 0.0f : static_cast<float>(100 * Column(st, "Estimated CF"));
