@@ -265,6 +265,33 @@ TEST(CoordinationThermal, NullSegmentOutputEndsTheAggregation) {
     }
 }
 
+// An area whose program run leaves no output file ends the aggregation after
+// "cannot find AggrgedTH_HYST.", which is no failure: the blocks of the areas
+// before it stay, the later areas start no program.
+TEST(CoordinationThermal, MissingOutputFileEndsTheAggregationWithoutFailing) {
+    CaseBuilder b;
+    hydrofixture::BuildCoordinationCase(b);
+    AggregationSettings s{b.Folder(), "/programs/Selvane", "3", 2011, 0, {}};
+    for (int areasWithOutput : {0, 1}) {
+        int calls = 0;
+        const ProgramStarter starter = [&](const std::vector<std::string>&) {
+            if (++calls <= areasWithOutput) b.Files().Write("AggrgedTH_HYST.DAT", "100,20\r\n");
+            ProgramEnd end;
+            end.started = true;
+            end.exitCode = 0;
+            return end;
+        };
+        ScriptedPrompt prompt;
+        std::vector<ThermalBlock> blocks;
+        EXPECT_TRUE(AggrgThermal(b.Db(), s, starter, prompt, blocks)) << areasWithOutput;
+        EXPECT_EQ(calls, areasWithOutput + 1);
+        ASSERT_EQ(prompt.Messages(), std::vector<std::string>{"cannot find AggrgedTH_HYST."});
+        EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::Critical);
+        ASSERT_EQ(blocks.size(), static_cast<size_t>(areasWithOutput));
+        if (areasWithOutput) EXPECT_EQ(blocks[0].AreaID, 1);
+    }
+}
+
 // The block count is the text taken as a number and rounded to a whole one.
 TEST(CoordinationThermal, BlockCountOfTheText) {
     const struct {

@@ -172,8 +172,9 @@ bool AggrgThermal(db::Connection& caseDb, const AggregationSettings& settings,
                 if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(settings.lookWaitMs));
             }
             if (!found) {
+                // No error: the run goes on with the blocks read so far.
                 prompt.MessageBox("cannot find AggrgedTH_HYST.", MsgButtons::OK, MsgIcon::Critical);
-                return false;
+                return true;
             }
             std::string text = ReadCaseFile(output);
             for (char& c : text)
