@@ -241,6 +241,57 @@ TEST(CoordinationThermal, BlocksNumberedAcrossAreasByTheRealProgram) {
     EXPECT_TRUE(Shown(prompt, "AggrgThermal: "));
 }
 
+// A Null among a unit's output segments ends the aggregation with its message,
+// before the program is started for the unit's area.
+TEST(CoordinationThermal, NullSegmentOutputEndsTheAggregation) {
+    CaseBuilder b;
+    hydrofixture::BuildCoordinationCase(b);
+    b.AddThermal(14, "S3", 1, 2, {40, 40}, 2, 2011);
+    b.Exec("UPDATE IOCurve SET [Estimated CF]=0.5 WHERE GeneratorKey=14");
+    RecordingStarter rec;
+    ScriptedPrompt prompt;
+    AggregationSettings s{b.Folder(), "/programs/Selvane", "3", 2011, 0, {}};
+    std::vector<ThermalBlock> blocks;
+    for (const char* column : {"MinCap", "IncCap2"}) {
+        b.Exec("UPDATE IOCurve SET MinCap=40, IncCap2=40 WHERE GeneratorKey=14");
+        b.Exec(std::string("UPDATE IOCurve SET ") + column + "=NULL WHERE GeneratorKey=14");
+        prompt.ClearShown();
+        rec.calls.clear();
+        EXPECT_FALSE(AggrgThermal(b.Db(), s, rec.Starter(), prompt, blocks)) << column;
+        EXPECT_TRUE(Shown(prompt, std::string("AggrgThermal: ") + column + " is Null")) << column;
+        // Area 1's blocks stay; area 2 never reaches the program.
+        EXPECT_EQ(rec.calls.size(), 1u) << column;
+        for (const auto& block : blocks) EXPECT_EQ(block.AreaID, 1) << column;
+    }
+}
+
+// An area whose program run leaves no output file ends the aggregation after
+// "cannot find AggrgedTH_HYST.", which is no failure: the blocks of the areas
+// before it stay, the later areas start no program.
+TEST(CoordinationThermal, MissingOutputFileEndsTheAggregationWithoutFailing) {
+    CaseBuilder b;
+    hydrofixture::BuildCoordinationCase(b);
+    AggregationSettings s{b.Folder(), "/programs/Selvane", "3", 2011, 0, {}};
+    for (int areasWithOutput : {0, 1}) {
+        int calls = 0;
+        const ProgramStarter starter = [&](const std::vector<std::string>&) {
+            if (++calls <= areasWithOutput) b.Files().Write("AggrgedTH_HYST.DAT", "100,20\r\n");
+            ProgramEnd end;
+            end.started = true;
+            end.exitCode = 0;
+            return end;
+        };
+        ScriptedPrompt prompt;
+        std::vector<ThermalBlock> blocks;
+        EXPECT_TRUE(AggrgThermal(b.Db(), s, starter, prompt, blocks)) << areasWithOutput;
+        EXPECT_EQ(calls, areasWithOutput + 1);
+        ASSERT_EQ(prompt.Messages(), std::vector<std::string>{"cannot find AggrgedTH_HYST."});
+        EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::Critical);
+        ASSERT_EQ(blocks.size(), static_cast<size_t>(areasWithOutput));
+        if (areasWithOutput) EXPECT_EQ(blocks[0].AreaID, 1);
+    }
+}
+
 // The block count is the text taken as a number and rounded to a whole one.
 TEST(CoordinationThermal, BlockCountOfTheText) {
     const struct {

@@ -147,9 +147,11 @@ TEST_F(DistrRefBusTest, MovesWeightsAndLabels) {
     EXPECT_EQ(Text("SELECT BusID || ':' || Weight FROM DistributedReference"), "101:0.0");
     form.RemoveAll();
     EXPECT_EQ(form.candidates.size(), 5u);
+    // ">>" takes the candidates from the last to the first.
+    const V before = Ids(form.candidates);
     form.AddAll();
     EXPECT_TRUE(form.candidates.empty());
-    EXPECT_EQ(form.reference.size(), 5u);
+    EXPECT_EQ(Ids(form.reference), V(before.rbegin(), before.rend()));
     // "<<" puts every row back without looking for the bus among the
     // candidates; ">>" then takes each bus once.
     ASSERT_TRUE(form.Search(Only(true, true, true)));

@@ -149,6 +149,7 @@ TEST_F(WheelingTest, SaveWritesChargeDefinitionAndRename) {
     for (const char* taken : {"_B", "_b"}) {
         e.nameText = taken;
         EXPECT_FALSE(e.Save()) << taken;
+        EXPECT_FALSE(e.SaveFailed()) << taken;  // a refusal: the form stays open
         EXPECT_EQ(LastMessage(), "Wheeling charge name is not unique, please choose another one!");
         EXPECT_EQ(Text("SELECT Name FROM WheelingCharge WHERE ID = 1"), "W_A");
     }
@@ -156,6 +157,7 @@ TEST_F(WheelingTest, SaveWritesChargeDefinitionAndRename) {
     e.numbers[0] = "2";
     e.numbers[2] = "abc";
     EXPECT_FALSE(e.Save());
+    EXPECT_TRUE(e.SaveFailed());  // an error: the form closes, nothing written
     EXPECT_EQ(Text("SELECT Name FROM WheelingCharge WHERE ID = 1"), "W_A");
     e.numbers[2] = " 12.5 ";
     e.dispatch = true;
@@ -299,16 +301,19 @@ TEST_F(WheelingTest, ListsSortByNameWithoutRegardToCase) {
     EXPECT_EQ(regions, "north South");
 }
 
-TEST_F(WheelingTest, ChargeWithoutTypeShownAsWheelingWithoutAWrite) {
+// The list shows a charge without a type as "Wheeling" and writes nothing;
+// the editor shows an empty type box, and OK stores that text.
+TEST_F(WheelingTest, ChargeWithoutTypeInTheListAndInTheEditor) {
     m_db.Execute("UPDATE WheelingCharge SET Type = NULL WHERE Name = 'W_B'");
     MonitoredWheelCharge form(m_db, m_prompt);
     ASSERT_EQ(form.items.size(), 2u);
     EXPECT_EQ(form.items[1].type, "Wheeling");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM WheelingCharge WHERE Type IS NULL"), 1);
     WheelingChargeEdit editor(m_db, m_prompt, "W_B", false);
-    EXPECT_EQ(editor.typeText, "Wheeling");
+    EXPECT_EQ(editor.typeText, "");
     ASSERT_TRUE(editor.Save());
-    EXPECT_EQ(Text("SELECT Type FROM WheelingCharge WHERE Name = 'W_B'"), "Wheeling");
+    EXPECT_FALSE(editor.SaveFailed());
+    EXPECT_EQ(Text("SELECT Type FROM WheelingCharge WHERE Name = 'W_B'"), "");
 }
 
 TEST_F(WheelingTest, ExportMatchesTheGoldenFile) {

@@ -99,6 +99,24 @@ TEST(RecordingBlocks, AViewsSettingsMakeItsBlock) {
     EXPECT_NE(text.find("\t\t7\t,101\t,A\t,102\t,B\t,1\t,3\t,0.5\t,Yes\r\n"), std::string::npos);
 }
 
+// "DEFAULT" where the case folder has no study dates: the zero date, and the
+// year of the zero date.
+TEST(MacroReader, DefaultWithoutStudyDatesIsTheZeroDate) {
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("tq_macro_nodates_" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(dir);
+    std::filesystem::remove(dir + "/SimulationControl.txt");
+    std::istringstream in("<BUS Start>\r\n\t@Year:\r\n\t\tDEFAULT\r\n\t@Start Date:\r\n\t\tdefault\r\n"
+                          "\t@End Date:\r\n\t\tDefault\r\n<BUS End>\r\n");
+    std::vector<AutoSettings> blocks;
+    MacroReader(dir).Read(in, [&](const AutoSettings& s) { blocks.push_back(s); });
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].year, 1899);
+    EXPECT_EQ(blocks[0].startDate, OleDateTime());
+    EXPECT_EQ(blocks[0].endDate, OleDateTime());
+    std::filesystem::remove_all(dir);
+}
+
 TEST(MacroReader, ReadsBlocksByTheFormatRules) {
     const std::string dir = (std::filesystem::temp_directory_path() / ("tq_macro_" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(dir);

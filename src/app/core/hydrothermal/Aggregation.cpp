@@ -128,10 +128,8 @@ bool AggrgThermal(db::Connection& caseDb, const AggregationSettings& settings,
                 while (st.Step()) {
                     int n = Segments(st);
                     double cap = 0;
-                    for (int k = 0; k < n; ++k) {
-                        int c = st.ColumnIndex(kCapCols[k]);
-                        if (!st.IsNull(c)) cap += st.GetDouble(c);
-                    }
+                    // A Null among the unit's segments ends the aggregation.
+                    for (int k = 0; k < n; ++k) cap += Column(st, kCapCols[k]);
                     // A unit with output needs its capacity factor: a Null
                     // one ends the aggregation.
                     float cf = cap == 0 ? 0.0f : static_cast<float>(100 * Column(st, "Estimated CF"));
@@ -174,8 +172,9 @@ bool AggrgThermal(db::Connection& caseDb, const AggregationSettings& settings,
                 if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(settings.lookWaitMs));
             }
             if (!found) {
+                // No error: the run goes on with the blocks read so far.
                 prompt.MessageBox("cannot find AggrgedTH_HYST.", MsgButtons::OK, MsgIcon::Critical);
-                return false;
+                return true;
             }
             std::string text = ReadCaseFile(output);
             for (char& c : text)

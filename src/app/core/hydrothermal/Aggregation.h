@@ -44,7 +44,9 @@ struct AggregationSettings {
 long BlockCount(const std::string& text);
 
 // Rebuilds the block list. Returns false after its message when the
-// aggregation failed (the blocks read so far stay in blocks).
+// aggregation failed (the blocks read so far stay in blocks). An output file
+// the program did not write ends the aggregation after its message too, but
+// is no failure: the blocks read so far are the run's.
 bool AggrgThermal(db::Connection& caseDb, const AggregationSettings& settings,
                   const ProgramStarter& start, Prompt& prompt, std::vector<ThermalBlock>& blocks);
 

@@ -211,9 +211,14 @@ void EditDistrRefBus::AddCandidates(const std::vector<int>& rows) {
 }
 
 void EditDistrRefBus::AddAll() {
-    std::vector<int> all(candidates.size());
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
-    AddCandidates(all);
+    // Every candidate, last first, unless its bus is a reference bus already.
+    std::unordered_set<std::string> have;
+    for (const ListRow& r : reference) have.insert(r.cells[0]);
+    while (!candidates.empty()) {
+        const ListRow& c = candidates.back();
+        if (have.insert(c.cells[0]).second) reference.push_back({{c.cells[0], c.cells[1], c.cells[2], "1"}});
+        candidates.pop_back();
+    }
 }
 
 void EditDistrRefBus::RemoveReference(int row) {

@@ -129,7 +129,7 @@ WheelingChargeEdit::WheelingChargeEdit(tq::db::Connection& db, Prompt& prompt, c
     ifExempt = st.GetBool(1);
     commitment = st.GetBool(2);
     dispatch = st.GetBool(3);
-    typeText = st.IsNull(4) ? kDefaultWheelingType : st.GetText(4);
+    typeText = st.IsNull(4) ? "" : st.GetText(4);
     m_keptExempt = {ifExempt, st.GetValue(1)};
     m_keptCommitment = {commitment, st.GetValue(2)};
     m_keptDispatch = {dispatch, st.GetValue(3)};
@@ -289,6 +289,7 @@ void WheelingChargeEdit::RemoveRegions(bool toSide) {
 }
 
 bool WheelingChargeEdit::Save() {
+    m_saveFailed = false;
     if (!CheckSides(true)) return false;
     const std::string name = "W" + nameText;
     std::array<float, 10> values{};
@@ -297,6 +298,7 @@ bool WheelingChargeEdit::Save() {
         if (!v) {
             m_prompt.MessageBox(std::string("13 Type mismatch: ") + kNumberColumns[i] + " '" + numbers[i] +
                                     "' is not a number.");
+            m_saveFailed = true;
             return false;
         }
         values[i] = static_cast<float>(*v);
@@ -340,6 +342,7 @@ bool WheelingChargeEdit::Save() {
         t.Commit();
     } catch (const std::exception& e) {
         m_prompt.MessageBox(NumberedErrorText(e));
+        m_saveFailed = true;
         return false;
     }
     m_wheelingName = m_loadedName = name;

@@ -132,8 +132,11 @@ public:
     // OK: the charge row, a Temporal_Data rename and the definition rows in
     // one transaction; a flag or number left as loaded keeps its stored
     // value. False with the message shown (nothing written) when
-    // a check or the database refused it.
+    // a check or the database refused it; SaveFailed() then tells an error
+    // (a field that is no number, a database error), after which the form
+    // closes, from a check's refusal, after which it stays open.
     bool Save();
+    bool SaveFailed() const { return m_saveFailed; }
     // The name saved (WheelingName after OK).
     const std::string& WheelingName() const { return m_wheelingName; }
 
@@ -148,6 +151,7 @@ private:
     const WheelingNetwork* m_net = nullptr;
     bool m_loaded = false;
     bool m_ifWarning = false;
+    bool m_saveFailed = false;
     long long m_id = 0;
     std::string m_wheelingName, m_loadedName;
     // The flags and numbers as read: saved back as stored while unchanged.

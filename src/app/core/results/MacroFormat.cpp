@@ -202,8 +202,8 @@ void MacroReader::Store(AutoSettings& s, const std::string& key, const std::stri
     std::string value = raw;
     if (key == "Year") {
         if (IsDefault(value)) {
-            const OleDateTime d = ReadStudyDate(m_caseFolder, "START");
-            s.year = d.Value() == 0.0 ? 0 : d.GetYear();
+            // Without a study start date: the year of the zero date.
+            s.year = ReadStudyDate(m_caseFolder, "START").GetYear();
         } else {
             s.year = ParseYear(value);
         }

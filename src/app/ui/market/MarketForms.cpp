@@ -669,7 +669,9 @@ WheelingChargeEditForm::WheelingChargeEditForm(MarketEnv env, const std::string&
     m_exempt->setChecked(m_model->ifExempt);
     m_commitment->setChecked(m_model->commitment);
     m_dispatch->setChecked(m_model->dispatch);
-    top->addWidget(new QLabel("Wheeling Charge Name: W"), 0, 0);
+    auto* nameLabel = new QLabel("Wheeling Charge Name: W");
+    nameLabel->setObjectName("Label1");
+    top->addWidget(nameLabel, 0, 0);
     top->addWidget(m_name, 0, 1);
     top->addWidget(new QLabel("Type of Wheeling Interface:"), 0, 2);
     top->addWidget(m_type, 0, 3);
@@ -752,7 +754,10 @@ WheelingChargeEditForm::WheelingChargeEditForm(MarketEnv env, const std::string&
     bottom->addStretch(1);
     AddButton(bottom, this, "CmdOK", "OK", [this] {
         Take();
-        if (m_model->Save()) accept();
+        if (m_model->Save())
+            accept();
+        else if (m_model->SaveFailed())
+            reject();
     });
     AddButton(bottom, this, "CmdExit", "Exit", [this] { reject(); });
     layout->addLayout(bottom);

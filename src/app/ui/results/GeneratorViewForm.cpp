@@ -87,7 +87,7 @@ SummaryViewForm::SummaryViewForm(const app::AggregateKind* aggregate, app::AppCo
     left->addWidget(m_lists, 1);
     if (!aggregate) {
         m_selection = new SelectionButtons(
-            m_model, context.CasePath, prompt, [this] { Refresh(); }, [this] { m_lists->Refill(); }, this);
+            m_model, context.CasePath, prompt, [this] { Reopen(); }, [this] { m_lists->Refill(); }, this);
         left->addWidget(m_selection);
     }
     layout->addLayout(left, 1);
@@ -205,6 +205,25 @@ void SummaryViewForm::RestrictBoxes() {
     } else {
         m_options.CheckIfEnabled(0, true);
     }
+}
+
+void SummaryViewForm::Reopen() {
+    // The opening's choices: the filter lists filled again with "All"
+    // chosen, the first year and trial, the default options ("LMP ($/MWh)"
+    // checked, "No Aggregation", "Chronological", "Generators as columns"),
+    // the available list of that year, and the holidays and on-peak
+    // settings read again.
+    FillIdFilter(m_areas, m_context.CaseConnection, kAreaQuery);
+    FillIdFilter(m_regions, m_context.CaseConnection, kRegionQuery);
+    if (m_study->YearBox()->count() > 0) m_study->SelectYear(0);
+    m_study->TrialBox()->setCurrentIndex(0);
+    m_options = app::PlotOptions(app::ElementKind::Generator, app::GeneratorCaptions(), m_settings.TrialChoices());
+    RestrictBoxes();
+    Refresh();
+    m_variables->Sync();
+    Sync();
+    m_timeOfUse.LoadHolidays(m_context.CaseConnection);
+    m_timeOfUse.LoadSettings(m_context.CaseConnection);
 }
 
 void SummaryViewForm::Sync() {

@@ -89,6 +89,9 @@ private:
     app::ViewState View() const;
     // The opening state of the variable boxes from the run's flags.
     void RestrictBoxes();
+    // Units, "Load Selection": the form as it opens, before the file's rows
+    // are selected.
+    void Reopen();
     // Buttons and options after a change of the trial, boxes or lists.
     void Sync();
     // The procedures' services, their progress shown in `bar`; charts

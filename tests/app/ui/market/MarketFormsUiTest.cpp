@@ -309,6 +309,34 @@ TEST_F(MarketFormsUi, TariffDialogKeepsTheMenuHourglassUntilGivenBack) {
     }
 }
 
+// OK refused by a check keeps the editor open; OK ended by an error closes
+// it after the message, with nothing written.
+TEST_F(MarketFormsUi, WheelingEditorOkAfterARefusalAndAfterAnError) {
+    const struct {
+        const char* box;
+        const char* text;
+        const char* message;
+        bool staysOpen;
+    } cases[] = {
+        {"TxtWheelingChargeName", "", "The wheeling charge name is empty!", true},
+        {"TxtForwardMW2", "abc", "13 Type mismatch", false},
+    };
+    for (const auto& c : cases) {
+        ui::WheelingChargeEditForm editor(Env(), "W_A", false);
+        ASSERT_TRUE(editor.Loaded());
+        editor.show();
+        auto* box = editor.findChild<QLineEdit*>(c.box);
+        ASSERT_NE(box, nullptr) << c.box;
+        box->setText(c.text);
+        m_prompt.ClearShown();
+        ClickButton(&editor, "CmdOK");
+        ASSERT_FALSE(m_prompt.Messages().empty()) << c.box;
+        EXPECT_EQ(m_prompt.Messages().back().rfind(c.message, 0), 0u) << m_prompt.Messages().back();
+        EXPECT_EQ(editor.isVisible(), c.staysOpen) << c.box;
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM WheelingCharge WHERE ID = 1 AND Name = 'W_A'"), 1);
+    }
+}
+
 TEST_F(MarketFormsUi, WheelingFormsScreenshot) {
     ui::MonitoredWheelChargeForm form(Env());
     ASSERT_EQ(form.Charges()->topLevelItemCount(), 2);
@@ -327,7 +355,9 @@ TEST_F(MarketFormsUi, WheelingFormsScreenshot) {
     std::set<std::string> labels;
     for (const QLabel* l : editor.findChildren<QLabel*>())
         if (l->objectName().isEmpty() && !l->text().isEmpty()) labels.insert(l->text().toStdString());
-    EXPECT_EQ(labels, (std::set<std::string>{"Wheeling Charge Name: W", "Type of Wheeling Interface:",
+    ASSERT_NE(editor.findChild<QLabel*>("Label1"), nullptr);
+    EXPECT_EQ(editor.findChild<QLabel*>("Label1")->text(), "Wheeling Charge Name: W");
+    EXPECT_EQ(labels, (std::set<std::string>{"Type of Wheeling Interface:",
                                              "From Areas/Regions:", "To Areas/Regions:", "Areas:", "Regions:"}));
     ShowForScreenshot(editor, "market_wheeling_charge_edit");
 

@@ -376,11 +376,25 @@ TEST_F(SummaryViewRun, GeneratorSelectionFileRoundTrip) {
         std::ofstream extra(sel, std::ios::app | std::ios::binary);
         extra << "\"Gone\",\"Yes\"\r\n";
     }
+    // Other choices made since the opening go back to the opening's.
+    CheckOnly(form, {4});
+    form.Options().aggregation = 2;
+    form.Options().hourlyLayout = 1;
+    ASSERT_GT(form.AreaList()->count(), 1);
+    form.AreaList()->item(0)->setSelected(false);
+    form.AreaList()->item(1)->setSelected(true);
     prompt.QueuePath(sel);
     form.findChild<QPushButton*>("cmdLoadSelection")->click();
     ASSERT_EQ(form.Model().Selected().size(), 1u);
     EXPECT_EQ(form.Model().Selected()[0].cells[0], name);
     EXPECT_EQ(form.Model().Selected()[0].plot, "Yes");
+    EXPECT_EQ(form.Options().CheckedVariables(), std::vector<int>{0});
+    EXPECT_EQ(form.Options().aggregation, 0);
+    EXPECT_EQ(form.Options().hourlyLayout, 0);
+    EXPECT_EQ(form.AreaList()->selectedItems().size(), 1);
+    EXPECT_TRUE(form.AreaList()->item(0)->isSelected());
+    EXPECT_TRUE(form.Variables()->VariableBox(0)->isChecked());
+    EXPECT_FALSE(form.Variables()->VariableBox(4)->isChecked());
 
     // A cancelled save ends silently; a cancelled load says so and keeps
     // the selection.
