@@ -95,6 +95,49 @@ TEST_F(AreaExchange, NullNamesAreWrittenAsNull) {
     EXPECT_EQ(FileLines(Path("a.csv")).back().substr(0, 19), "2,#NULL#,\"N/A\",\"NO\"");
 }
 
+// An empty identifier that names the row to look up ends the export with
+// the system error, and the file is not opened; with nothing to look up in,
+// the name is "N/A" and the export goes on.
+TEST_F(AreaExchange, EmptyLookupIdentifiersEndTheExport) {
+    struct Case {
+        const char* setup;
+        const char* kind;
+        const char* error;  // empty: exported
+    };
+    const Case cases[] = {
+        {"UPDATE LoadArea SET RegionID = NULL WHERE LoadAreaID = 2", "AreaGeneralCsv",
+         "System error: LoadArea 2 ('South'): its RegionID is empty, so its region cannot be looked up"},
+        {"UPDATE LoadArea SET ShapeAdderID = NULL WHERE LoadAreaID = 1", "AreaGeneralCsv",
+         "System error: LoadArea 1 ('North'): its ShapeAdderID is empty, so its reserve shape cannot be looked up"},
+        {"UPDATE LoadArea SET RegionID = NULL; DELETE FROM Region", "AreaGeneralCsv", ""},
+        {"UPDATE LoadArea SET ShapeAdderID = NULL; DELETE FROM AreaRegionReserveShape", "AreaGeneralCsv", ""},
+        {"UPDATE Bus SET LoadAreaID = NULL WHERE BusID = 205", "LoadAreaBusAssignmentCsv",
+         "System error: Bus 205: its LoadAreaID is empty, so its load area cannot be looked up"},
+        {"UPDATE LoadArea SET RegionID = NULL WHERE LoadAreaID = 1", "LoadAreaBusAssignmentCsv",
+         "System error: Bus 101: the RegionID of its load area 'North' is empty, so its region cannot be looked up"},
+        {"UPDATE Bus SET LoadAreaID = NULL; DELETE FROM LoadArea", "LoadAreaBusAssignmentCsv", ""},
+        {"UPDATE LoadArea SET RegionID = NULL; DELETE FROM Region", "LoadAreaBusAssignmentCsv", ""},
+    };
+    for (const Case& c : cases) {
+        TearDown();  // a fresh case for each
+        SetUp();
+        m_db.ExecuteScript(c.setup);
+        m_excel.clear();
+        m_prompt.ClearShown();
+        const Outcome outcome = Export(c.kind, Path("x.csv"));
+        if (*c.error) {
+            EXPECT_EQ(outcome, Outcome::Failed) << c.setup;
+            ASSERT_FALSE(m_prompt.Shown().empty()) << c.setup;
+            EXPECT_EQ(m_prompt.Shown().back().text, c.error) << c.setup;
+            EXPECT_EQ(m_prompt.Shown().back().icon, MsgIcon::Information) << c.setup;
+            EXPECT_TRUE(m_excel.empty()) << c.setup;
+        } else {
+            EXPECT_EQ(outcome, Outcome::Exported) << c.setup;
+            EXPECT_NE(ReadFile(Path("x.csv")).find("\"N/A\""), std::string::npos) << c.setup;
+        }
+    }
+}
+
 TEST_F(AreaExchange, AreaGeneralAddsUnknownAreasAndLogsUnknownShapes) {
     const std::string tail = ",\"NO\",\"YES\",\"YES\",5,0,25,0,15,0,0,0,2000,2000,1,0,95,0,YES,100,";
     const std::string file = WriteFile(

@@ -35,6 +35,8 @@ protected:
 };
 
 TEST_F(StorageExchange, EveryKindReadsBackItsOwnFileUnchanged) {
+    // Every name is found: CSP2's profile too.
+    m_db.Execute("UPDATE EnergyStorage SET InCurve = 7 WHERE GeneratorKey = 51");
     for (const char* kind : {"CSPStorageGeneralInfoCsv", "CAESGeneralInfoCsv", "DispatchableLoadPHEVGeneralInfoCsv",
                              "VirtualBidGeneralInfoCsv"}) {
         const std::string before = Dump();
@@ -44,11 +46,44 @@ TEST_F(StorageExchange, EveryKindReadsBackItsOwnFileUnchanged) {
         EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
     }
     EXPECT_EQ(FileLines(Path("CSPStorageGeneralInfoCsv.csv"))[2], "CSP1,10,Solar,1.5,100,0,0,0,0.9,0,0,0,0,0,0,0,Area,A4,");
-    // A unit without an input profile is written "N/A" and read back as profile 0.
-    EXPECT_EQ(FileLines(Path("CSPStorageGeneralInfoCsv.csv"))[3], "CSP2,0,N/A,1,50,0,0,0,0.9,0,0,0,0,0,0,0,Region,North,");
+    EXPECT_EQ(FileLines(Path("CSPStorageGeneralInfoCsv.csv"))[3], "CSP2,0,Solar,1,50,0,0,0,0.9,0,0,0,0,0,0,0,Region,North,");
     // Neither area nor region: two empty fields keep the ratio in column 18.
     EXPECT_EQ(FileLines(Path("CAESGeneralInfoCsv.csv"))[2], "CAES1,500,0,0,0,0,100,100,0,0,0,0,Gas,0,0,,,90,");
     EXPECT_EQ(FileLines(Path("VirtualBidGeneralInfoCsv.csv"))[2], "VB1,2,10,30,5,20.5,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
+}
+
+// A unit without an input profile (or a compressed-air unit without a fuel)
+// is written "N/A"; reading that file back stops at the unit with the name's
+// message and changes nothing.
+TEST_F(StorageExchange, NotApplicableProfileOrFuelIsWrittenButNotReadBack) {
+    m_db.Execute("UPDATE CAEStorage SET FuelID = 99");
+    struct Case {
+        const char* kind;
+        std::size_t line;
+        const char* written;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"CSPStorageGeneralInfoCsv", 3, "CSP2,0,N/A,1,50,0,0,0,0.9,0,0,0,0,0,0,0,Region,North,",
+         "ShapeName is not valid: CSP2"},
+        {"CAESGeneralInfoCsv", 2, "CAES1,500,0,0,0,0,100,100,0,0,0,0,N/A,0,0,,,90,", "FuelName is not valid: CAES1"},
+    };
+    const std::string before = Dump();
+    for (const Case& c : cases) {
+        const std::string file = Path(std::string(c.kind) + ".csv");
+        ASSERT_EQ(Export(c.kind, file), Outcome::Exported) << c.kind;
+        EXPECT_EQ(FileLines(file)[c.line], c.written) << c.kind;
+        EXPECT_EQ(Import(c.kind, file), Outcome::Failed) << c.kind;
+        EXPECT_EQ(m_prompt.Messages().back(), c.box) << c.kind;
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << c.kind;
+    }
+    // A shape that is named "N/A" is found like any other.
+    m_db.Execute("INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (8, 'N/A', 'na.shp')");
+    m_db.Execute("UPDATE EnergyStorage SET InCurve = 8 WHERE GeneratorKey = 51");
+    const std::string file = Path("na.csv");
+    ASSERT_EQ(Export("CSPStorageGeneralInfoCsv", file), Outcome::Exported);
+    EXPECT_EQ(Import("CSPStorageGeneralInfoCsv", file), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT InCurve FROM EnergyStorage WHERE GeneratorKey = 51").AsInt64(), 8);
 }
 
 TEST_F(StorageExchange, ValuesAreSinglePrecision) {

@@ -8,6 +8,7 @@
 #include "app/core/scenario/ScenarioAppend.h"
 #include "app/core/shell/MenuTable.h"
 #include "app/core/shell/ShellErrors.h"
+#include "common/db/Catalog.h"
 #include "common/db/Connection.h"
 
 namespace fs = std::filesystem;
@@ -130,6 +131,34 @@ TEST_F(ScenarioAppendTest, ApplyRunsEveryScenarioOnEveryCaseAndLogsTotals) {
                        "Apply Scenario 1 - 'C1.mdb' success!"),
               std::string::npos);
     EXPECT_EQ(Messages().back(), "Scenarios are successfully appended.");
+}
+
+TEST_F(ScenarioAppendTest, ApplyCreatesAMissingDependencyTableBeforeTheFirstScenario) {
+    const auto rows = [this] {
+        return context.SystemConnection.Scalar("SELECT COUNT(*) FROM Depen_Relationship").AsInt64();
+    };
+    const long long seeded = rows();
+    ASSERT_GT(seeded, 0);
+    context.SystemConnection.Execute("DROP TABLE Depen_Relationship");
+    std::vector<bool> presentAtApply;
+    form = std::make_unique<ScenarioAppend>(context, prompt,
+                                            [&](const std::string&, const std::string&, std::ostream&) -> long {
+                                                presentAtApply.push_back(
+                                                    db::TableExists(context.SystemConnection, "Depen_Relationship"));
+                                                return 0;
+                                            });
+    form->Load(1);
+    form->Add({0});
+    form->LoadCases();
+    prompt.QueueAnswer(MsgResult::OK);
+    EXPECT_EQ(form->Apply(), 0);
+    EXPECT_EQ(presentAtApply, std::vector<bool>{true});
+    EXPECT_EQ(rows(), seeded);
+    // Present already: left as it is.
+    context.SystemConnection.Execute("DELETE FROM Depen_Relationship WHERE rowid > 1");
+    prompt.QueueAnswer(MsgResult::OK);
+    EXPECT_EQ(form->Apply(), 0);
+    EXPECT_EQ(rows(), 1);
 }
 
 TEST_F(ScenarioAppendTest, FailedPairsAreCountedAndMarked) {

@@ -117,9 +117,21 @@ Outcome ExportAreaGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::
             "SELECT a.LoadAreaID, a.LoadAreaName, coalesce((SELECT RegionName FROM Region WHERE RegionID = a.RegionID "
             "ORDER BY RegionID, rowid LIMIT 1), 'N/A')" + columns +
                 ", coalesce((SELECT ShapeName FROM AreaRegionReserveShape WHERE ID = a.ShapeAdderID ORDER BY rowid "
-                "LIMIT 1), 'N/A') FROM LoadArea a ORDER BY a.rowid");
+                "LIMIT 1), 'N/A'), a.RegionID, a.ShapeAdderID FROM LoadArea a ORDER BY a.rowid");
+        const bool anyRegion = !QueryRows(env.db, "SELECT 1 FROM Region LIMIT 1").empty();
+        const bool anyShape = !QueryRows(env.db, "SELECT 1 FROM AreaRegionReserveShape LIMIT 1").empty();
+        const std::size_t shapeName = 3 + std::size(kAreaColumns);
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
+            // An empty identifier cannot be searched for (while there is a
+            // table to search): the export stops at that area.
+            const auto missing = [&](const db::Value& id, const char* column, const char* table) {
+                if (id.IsNull())
+                    throw ExchangeError("LoadArea " + r[0].AsText() + " ('" + r[1].AsText() + "'): its " + column +
+                                        " is empty, so its " + table + " cannot be looked up");
+            };
+            if (anyRegion) missing(r[shapeName + 1], "RegionID", "region");
+            if (anyShape) missing(r[shapeName + 2], "ShapeAdderID", "reserve shape");
             std::vector<XValue> line{XValue::Of(r[0]), TextOrNull(r[1]), XValue::Text(r[2].AsText())};
             for (std::size_t i = 0; i < std::size(kAreaColumns); ++i) {
                 const db::Value& v = r[3 + i];
@@ -129,7 +141,7 @@ Outcome ExportAreaGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::
                 else if (i == 10) line.push_back(XValue::Of(v));  // MCDistribution
                 else line.push_back(XValue::Of(SingleGeneral(v)));
             }
-            line.push_back(XValue::Text(r.back().AsText()));
+            line.push_back(XValue::Text(r[shapeName].AsText()));
             w.Quoted(line);
             p.Step();
         }
@@ -200,9 +212,12 @@ Outcome ExportLoadAreaBusAssignment(ExchangeEnv& env, const CatalogueEntry& e, c
         const auto rows = QueryRows(
             env.db,
             "SELECT b.BusID, b.Name, b.BaseKV, coalesce(a.LoadAreaName, 'N/A'), coalesce((SELECT RegionName FROM Region "
-            "WHERE RegionID = a.RegionID ORDER BY rowid LIMIT 1), 'N/A') FROM Bus b LEFT JOIN LoadArea a ON a.rowid = "
+            "WHERE RegionID = a.RegionID ORDER BY rowid LIMIT 1), 'N/A'), b.LoadAreaID, a.rowid, a.RegionID FROM Bus b "
+            "LEFT JOIN LoadArea a ON a.rowid = "
             "(SELECT rowid FROM LoadArea WHERE LoadAreaID = b.LoadAreaID ORDER BY rowid LIMIT 1) ORDER BY b.BusID, "
             "b.rowid");
+        const bool anyArea = !QueryRows(env.db, "SELECT 1 FROM LoadArea LIMIT 1").empty();
+        const bool anyRegion = !QueryRows(env.db, "SELECT 1 FROM Region LIMIT 1").empty();
         // The main window's hourglass while the buses are written.
         std::optional<app::HourglassOn> mainPointer;
         if (!rows.empty()) {
@@ -210,6 +225,14 @@ Outcome ExportLoadAreaBusAssignment(ExchangeEnv& env, const CatalogueEntry& e, c
             mainPointer.emplace(env.hourglass);
         }
         for (const auto& r : rows) {
+            // An empty identifier cannot be searched for (while there is a
+            // table to search): the export stops at that bus.
+            if (anyArea && r[5].IsNull())
+                throw ExchangeError("Bus " + r[0].AsText() + ": its LoadAreaID is empty, so its load area cannot be "
+                                    "looked up");
+            if (anyRegion && !r[6].IsNull() && r[7].IsNull())
+                throw ExchangeError("Bus " + r[0].AsText() + ": the RegionID of its load area '" + r[3].AsText() +
+                                    "' is empty, so its region cannot be looked up");
             w.Quoted({XValue::Of(r[0]), TextOrNull(r[1]), XValue::Of(SingleGeneral(r[2])), XValue::Text(r[3].AsText()),
                       XValue::Text(r[4].AsText())});
             p.Step();

@@ -131,10 +131,10 @@ Outcome ImportUnitTable(ExchangeEnv& env, const CatalogueEntry& e, const std::st
             db::Value mode(0), index(0);
             std::size_t i = 1;
             for (const auto& c : t.columns) {
-                if (c.kind == Column::Kind::Shape)  // "N/A": no input profile
-                    named = f[i] == "N/A" ? db::Value(0) : Resolve(s, shapes, f, i, "ShapeName is not valid: " + f[0]);
+                if (c.kind == Column::Kind::Shape)
+                    named = Resolve(s, shapes, f, i, "ShapeName is not valid: " + f[0]);
                 else if (c.kind == Column::Kind::Fuel)
-                    named = f[i] == "N/A" ? db::Value(0) : Resolve(s, fuels, f, i, "FuelName is not valid: " + f[0]);
+                    named = Resolve(s, fuels, f, i, "FuelName is not valid: " + f[0]);
                 i += c.kind == Column::Kind::Schedule ? 2 : 1;
             }
             i = 1;

@@ -9,9 +9,13 @@
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
+#include "app/schema/CaseSchema.h"
+#include "app/schema/SchemaSql.h"
+#include "app/schema/TemplateDatabases.h"
 #include "common/CaseFiles.h"
 #include "common/OpenForWriting.h"
 #include "common/TextCase.h"
+#include "common/db/Catalog.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/ReplaceFile.h"
@@ -159,6 +163,16 @@ void ScenarioAppend::AskOpenLog(const std::string& log) {
         m_openFile(log);
 }
 
+void ScenarioAppend::CheckDepenRelationshipTable() {
+    db::Connection& systemDb = m_context.SystemConnection;
+    if (!systemDb.IsOpen() || db::TableExists(systemDb, "Depen_Relationship")) return;
+    db::Transaction tr(systemDb);
+    systemDb.Execute(schema::CreateTableSql(*schema::FindTable(schema::SystemTables(), "Depen_Relationship")));
+    for (const auto& s : schema::SystemSeeds())
+        if (s.table == "Depen_Relationship") schema::InsertSeedRows(systemDb, schema::SystemTables(), s);
+    tr.Commit();
+}
+
 long ScenarioAppend::Apply(const std::function<void(const std::string&)>& label) {
     std::vector<std::string> cases;
     if (CheckSelection(cases) != 0) return -1;
@@ -172,6 +186,7 @@ long ScenarioAppend::Apply(const std::function<void(const std::string&)>& label)
             throw std::runtime_error("The log file or the database was set as read only. Please check.");
         log << "Reference Base Case: " << m_context.CasePath << "\r\n";
         log << "Append scenario on " << FormatGeneralDate(Now()) << "\r\n\r\n";
+        CheckDepenRelationshipTable();
         std::vector<std::vector<bool>> failed(cases.size(), std::vector<bool>(m_selected.size(), false));
         for (std::size_t c = 0; c < cases.size(); ++c) {
             const std::string caseDb = CaseDatabase(cases[c]);

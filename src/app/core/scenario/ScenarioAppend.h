@@ -70,6 +70,9 @@ public:
     std::vector<std::string> SelectedNames() const;
 
     std::string CaseDatabase(const std::string& caseName) const;
+    // Creates the system database's Depen_Relationship with its rows when it
+    // is missing (Apply does this before its first scenario).
+    void CheckDepenRelationshipTable();
 
     // The hourglass on (true) and off, in pairs: Apply and Append set it after
     // their checks. Apply gives the normal pointer back after its closing box
