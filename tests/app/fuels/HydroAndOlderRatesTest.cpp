@@ -1,6 +1,10 @@
 // The hydro schedule editor and the older emission rate grid.
 #include <gmock/gmock.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
 #include "app/core/fuels/HydroSchedule.h"
 #include "app/core/fuels/OlderEmissionRates.h"
 #include "app/fuels/FuelsFixture.h"
@@ -74,7 +78,7 @@ TEST_F(HydroSchedules, ATableShorterThanTheYearOrWithANullValueStopsTheReading) 
     EXPECT_EQ(Editor(7).Grid().Value(0, 0), 0.0f);
 }
 
-TEST_F(HydroSchedules, FileModeImportChecksTheLeapYearAndMarksTheChange) {
+TEST_F(HydroSchedules, FileModeImportChecksTheLeapYearAndWaitsForSave) {
     app::WriteEEIYearFile(FilePath("curve.dat"), 2008, std::vector<float>(8784, 4.0f), app::EEIWidthRule::Always5);
     app::WriteEEIYearFile(FilePath("y2009.dat"), 2009, std::vector<float>(8760, 9.0f), app::EEIWidthRule::Always5);
     app::WriteEEIYearFile(FilePath("y2012.dat"), 2012, std::vector<float>(8784, 7.0f), app::EEIWidthRule::Always5);
@@ -86,13 +90,22 @@ TEST_F(HydroSchedules, FileModeImportChecksTheLeapYearAndMarksTheChange) {
     EXPECT_EQ(m_prompt.Shown().back().title, "Error Message");
     m_prompt.QueuePath(FilePath("y2012.dat"));
     ASSERT_TRUE(e.Import());
-    EXPECT_TRUE(e.DataChanged());
+    // An import alone leaves nothing to save: Exit neither asks nor writes.
+    EXPECT_FALSE(e.DataChanged());
+    const std::size_t shown = m_prompt.Shown().size();
+    e.Exit();
+    EXPECT_EQ(m_prompt.Shown().size(), shown);
+    EXPECT_EQ(app::ReadEEIFile(FilePath("curve.dat")).sections[0].hours[100], 4.0f);
     // The titles carry the file's dates as MM/DD/YY.
     EXPECT_EQ(e.RowTitle(0), "Day: 1 (01/01/12) AM");
     EXPECT_EQ(e.RowTitle(731), "Day: 366 (12/31/12) PM");
+    // After a cell edit Exit asks, and Yes saves.
+    m_prompt.QueueText("7");
+    ASSERT_TRUE(e.EditCell(0, 0));
     m_prompt.QueueAnswer(MsgResult::Yes);
     e.Exit();
     EXPECT_EQ(m_prompt.Messages().back(), "Hydro Schedule profile saved!");
+    EXPECT_FALSE(e.DataChanged());
     const auto back = app::ReadEEIFile(FilePath("curve.dat"));
     EXPECT_EQ(back.sections[0].year, 2008);  // the heads of the existing file stay
     EXPECT_EQ(back.sections[0].hours[100], 7.0f);
@@ -102,6 +115,52 @@ TEST_F(HydroSchedules, FileModeImportChecksTheLeapYearAndMarksTheChange) {
     EXPECT_FALSE(e.Export());
     EXPECT_THAT(m_prompt.Messages().back(), ::testing::ContainsRegex("^-?[0-9]+ [^0-9]"));
     EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
+}
+
+// A file-mode save keeps each line's head as the file has it (its first 20
+// characters) and writes whole numbers after it; a file with fewer lines
+// than the leap-year grid is left as it was.
+TEST_F(HydroSchedules, FileModeSaveKeepsTheHeadsOfTheFile) {
+    const auto lines = [](int count, const std::string& tail) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            char head[32];
+            std::snprintf(head, sizeof head, "0101%02d%d", 8, i % 2 + 1);
+            text += std::string(head) + tail;
+            for (int c = 0; c < 12; ++c) text += "00003";
+            text += "\r\n";
+        }
+        return text;
+    };
+    const struct {
+        const char* file;
+        int count;
+        bool saved;
+    } cases[] = {{"kept.dat", 732, true}, {"short.dat", 730, false}};
+    long long id = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string before = lines(c.count, "  curve head ");
+        {
+            std::ofstream out(FilePath(c.file), std::ios::binary);
+            out << before;
+        }
+        Db().Execute("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (?1, 'C', ?2)", {id, c.file});
+        auto e = Editor(id++);
+        m_prompt.QueueText("12.5");
+        ASSERT_TRUE(e.EditCell(0, 0));
+        EXPECT_EQ(e.Save(), c.saved);
+        std::ifstream in(FilePath(c.file), std::ios::binary);
+        const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!c.saved) {
+            EXPECT_EQ(after, before);
+            EXPECT_THAT(m_prompt.Messages().back(), ::testing::HasSubstr("Input past end of file"));
+            continue;
+        }
+        std::string expected = before;
+        expected.replace(20, 5, "00012");  // 12.5 rounds to the even 12
+        EXPECT_EQ(after, expected);
+    }
 }
 
 // An EEI file of 2012 imported into a table-mode curve: Save writes the

@@ -3,6 +3,7 @@
 #include "app/core/fuels/AreaLoadProfile.h"
 #include "app/core/fuels/LoadAdjustTargets.h"
 #include "app/core/fuels/LoadImport.h"
+#include "app/core/simsetup/GeneralNumber.h"
 #include "app/fuels/FuelsFixture.h"
 
 #include <fstream>
@@ -248,6 +249,28 @@ TEST_F(LoadProfiles, AdjustingAtOnceScalesByTheTargetPeak) {
     EXPECT_EQ(profile, p.Grid().Hours());
     adjust.Accept(profile);
     EXPECT_FALSE(adjust.AcceptEnabled());
+}
+
+// The load factors before and after adjustment divide by the peak times
+// the hours taken as a single.
+TEST_F(LoadProfiles, LoadFactorsTakePeakTimesHoursAsASingle) {
+    for (const std::size_t hours : {std::size_t{8760}, std::size_t{8784}}) {
+        SCOPED_TRACE(hours);
+        std::vector<float> profile(hours, 3000.3f);
+        profile[5] = 4999.7f;
+        app::LoadAdjustTargets adjust(m_prompt, profile);
+        const double energy = adjust.HistEnergy();
+        const float capacity = 4999.7f * static_cast<float>(hours);
+        const double single = energy / static_cast<double>(capacity);
+        const double wide = energy / (static_cast<double>(4999.7f) * static_cast<double>(hours));
+        ASSERT_NE(app::GeneralDouble(single), app::GeneralDouble(wide));
+        EXPECT_EQ(adjust.HistLFText(), app::GeneralDouble(single));
+        EXPECT_EQ(adjust.targetLF, adjust.HistLFText());
+        ASSERT_TRUE(adjust.Adjust(false));
+        const float peak = adjust.ResultPeak();
+        EXPECT_EQ(adjust.ResultLFText(),
+                  app::GeneralDouble(adjust.ResultEnergy() / static_cast<double>(peak * static_cast<float>(hours))));
+    }
 }
 
 TEST_F(LoadProfiles, TheScrollBarsKeepTheLoadFactorAtMostOne) {

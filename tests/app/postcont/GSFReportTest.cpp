@@ -68,6 +68,40 @@ protected:
     GSFWriter m_writer;
 };
 
+// A GSF.bin cut short is told with the advice to run the calculation again,
+// and the lists keep the records read before the cut.
+TEST_F(GSFReportTest, ACutFileListsTheRecordsBeforeTheCut) {
+    const struct {
+        std::size_t keep;  // bytes kept of the 342-byte file
+        std::size_t branches, interfaces, buses, areas;
+        const char* error;
+    } cases[] = {
+        {20, 0, 0, 0, 0, "Input past end of file"},
+        {40 + 2 * 51 + 50 + 10, 2, 1, 0, 0, "Input past end of file"},
+        {40 + 2 * 51 + 2 * 50 + 28 + 40 + 4, 2, 2, 1, 1, "holds 314 bytes where its header gives 342"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keep);
+        m_writer.Write(m_folder / "GSF.bin", 2, {"Path A", "Path,B"}, -1.0f);
+        ASSERT_EQ(m_writer.bytes.size(), 342u);
+        fs::resize_file(m_folder / "GSF.bin", c.keep);
+        GSFReport report;
+        const std::string message = report.Load(m_db, m_folder.string());
+        EXPECT_EQ(message.rfind("Error Occured. Err = ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.error), std::string::npos) << message;
+        EXPECT_EQ(report.lists[0].size(), c.branches);
+        EXPECT_EQ(report.lists[1].size(), c.interfaces);
+        EXPECT_EQ(report.lists[4].size(), c.buses);
+        EXPECT_EQ(report.lists[7].size(), c.areas);
+        if (c.interfaces == 1) EXPECT_EQ(report.lists[1][0].cols.at(0), "Path A");
+        // No report is read from such a file.
+        for (auto& l : report.lists)
+            for (auto& i : l) i.report = true;
+        if (c.branches > 0 && c.buses > 0)
+            EXPECT_THROW(report.Write((m_folder / "out.csv").string(), "Default"), std::runtime_error);
+    }
+}
+
 TEST_F(GSFReportTest, ReportsFlaggedFactorsInBothOrientations) {
     // Rows: branch 1000-2000 (factors -1, -1.5), interfaces "Path A" (0, -0.5)
     // and "Path,B" (1, 0.5); columns BUS:101 and AREA:N1.

@@ -98,13 +98,24 @@ TEST_F(FuelPeriodsTest, TheThermalCancelDiscardsTheirCommit) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM GenMultiFuel"), 0);
 }
 
-TEST_F(FuelPeriodsTest, WithoutFuelsNothingIsWritten) {
+// Without fuels the dialog warns once as it opens; Add takes fuel 1 without
+// a name, and only the fuel cell refuses.
+TEST_F(FuelPeriodsTest, WithoutFuelsAddTakesFuelOneUnnamed) {
     Db().Execute("DELETE FROM Fuel");
     MultiFuelPeriods p(Db(), m_prompt, m_key);
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
     EXPECT_EQ(m_prompt.Messages().back(), "Warning: No Fuel Available. Please create your fuel data first.");
     p.Add();
+    EXPECT_EQ(m_prompt.Messages().size(), 1u) << m_prompt.Messages().back();
+    ASSERT_EQ(p.Rows().size(), 1u);
+    EXPECT_EQ(p.Rows()[0].fuelId, 1);
+    EXPECT_EQ(p.Rows()[0].fuelName, "");
+    EXPECT_EQ(p.Rows()[0].fromDate, OleDateTime(2015, 1, 1));
+    EXPECT_EQ(p.Rows()[0].toDate, OleDateTime(2015, 12, 31));
+    p.DoubleClick(0, 0);
     EXPECT_EQ(m_prompt.Messages().back(), "No Fuel Existed. Please add fuel first.");
-    EXPECT_TRUE(p.Rows().empty());
+    EXPECT_TRUE(p.Ok());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM GenMultiFuel WHERE FuelID = 1 AND FuelName = ''"), 1);
 }
 
 TEST_F(FuelPeriodsTest, TemplatesGetTheDefaultAndCancelEmptiesIt) {

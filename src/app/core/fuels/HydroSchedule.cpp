@@ -115,10 +115,30 @@ bool HydroSchedule::Save() {
 void HydroSchedule::WriteBack() {
     if (!TableMode()) {
         if (!IsRegularFile(m_path)) throw EEIFormatError("File '" + m_path + "' not found: its heads cannot be kept.");
-        // The existing file's heads: its year's calendar (a checked file's heads follow it).
-        const EEIFileContents old = ReadEEIFile(m_path);
-        const int year = old.sections.empty() ? kYear : old.sections.front().year;
-        WriteEEIYearFile(m_path, year, m_grid.Hours(), EEIWidthRule::Always5);
+        // Each of the existing file's 732 lines keeps its head (its first 20
+        // characters, whatever they hold); the values follow at width 5.
+        const int lines = m_grid.Rows();
+        std::vector<std::string> heads;
+        {
+            std::ifstream in(m_path, std::ios::binary);
+            std::string line;
+            for (int i = 0; i < lines; ++i) {
+                if (!std::getline(in, line))
+                    throw EEIFormatError("Input past end of file: '" + m_path + "' ends after line " +
+                                         std::to_string(i) + " of " + std::to_string(lines) + ".");
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                heads.push_back(line.substr(0, 20));
+            }
+        }
+        const auto& hours = m_grid.Hours();
+        std::string out;
+        for (int row = 0; row < lines; ++row) {
+            out += heads[static_cast<std::size_t>(row)];
+            for (int c = 0; c < 12; ++c)
+                out += FormatEEIValue(static_cast<double>(hours[static_cast<std::size_t>(12 * row + c)]), 5);
+            out += "\r\n";
+        }
+        WriteOutputFile(m_path, out);
         m_prompt.MessageBox("Hydro Schedule profile saved!", MsgButtons::OK, MsgIcon::None,
                             "Hydro Schedule Profile Editor");
     } else {
@@ -195,8 +215,8 @@ bool HydroSchedule::Import() {
         m_prompt.MessageBox(ErrorNumberAndDescription(e));
         return false;
     }
-    // The imported values differ from what is stored until Save.
-    m_changed = true;
+    // The imported values are stored by Save alone; Exit does not ask for
+    // them (the source file keeps them).
     return true;
 }
 

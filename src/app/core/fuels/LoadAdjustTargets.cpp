@@ -44,8 +44,15 @@ LoadAdjustTargets::LoadAdjustTargets(Prompt& prompt, const std::vector<float>& p
     energyPct = "100%";
 }
 
+// Energy over peak times hours: the peak is a single and the count of hours
+// a 16-bit integer, so their product is a single; the quotient a double.
+double LoadAdjustTargets::LoadFactor(double energy, float peak, std::size_t hours) {
+    const float capacity = peak * static_cast<float>(hours);
+    return energy / static_cast<double>(capacity);
+}
+
 std::string LoadAdjustTargets::HistLFText() const {
-    return GeneralDouble(m_histEnergy / (static_cast<double>(m_histPeak) * static_cast<double>(m_profile.size())));
+    return GeneralDouble(LoadFactor(m_histEnergy, m_histPeak, m_profile.size()));
 }
 
 void LoadAdjustTargets::FollowTargets(bool peakEdited) {
@@ -128,7 +135,7 @@ bool LoadAdjustTargets::Adjust(bool atSmallest) {
 
 std::string LoadAdjustTargets::ResultLFText() const {
     if (m_resultPeak <= 0) return {};
-    return GeneralDouble(m_resultEnergy / (static_cast<double>(m_resultPeak) * static_cast<double>(m_adjusted.size())));
+    return GeneralDouble(LoadFactor(m_resultEnergy, m_resultPeak, m_adjusted.size()));
 }
 
 void LoadAdjustTargets::Accept(std::vector<float>& profile) {

@@ -4,6 +4,7 @@
 // the result back; Close leaves the profile as it was.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ public:
     float ResultPeak() const { return m_resultPeak; }
     double ResultEnergy() const { return m_resultEnergy; }
     std::string ResultLFText() const;
+    // The load factor of the boxes before and after adjustment.
+    static double LoadFactor(double energy, float peak, std::size_t hours);
     // Copies the result into the profile.
     void Accept(std::vector<float>& profile);
 

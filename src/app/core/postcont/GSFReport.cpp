@@ -8,6 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "app/core/simsetup/GeneralNumber.h"
 #include "common/OleDateTime.h"
 #include "common/OpenForReading.h"
 #include "common/db/Connection.h"
@@ -38,6 +39,115 @@ std::string Factor(float v) {
 }
 
 std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+std::int32_t I32(const unsigned char* p) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                                     static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+float F32(const unsigned char* p) {
+    const std::uint32_t u = static_cast<std::uint32_t>(I32(p));
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+// The header and directory of a shift-factor file, record by record: the
+// records before a cut are kept and the cut is told in error. The counts
+// are set once the header is read; complete is true when the whole
+// directory was read.
+struct DirectoryRead {
+    results::gsf::Counts counts;
+    std::vector<std::vector<std::string>> rowFields, columnFields;
+    bool complete = false;
+    std::string error;
+};
+
+DirectoryRead ReadDirectory(const std::string& file) {
+    namespace g = results::gsf;
+    DirectoryRead d;
+    FileReader in;
+    if (!in.TryOpen(file, d.error)) return d;
+    in.seekg(0, std::ios::end);
+    const std::int64_t fileBytes = static_cast<std::int64_t>(in.tellg());
+    in.seekg(0);
+    // The header and as much of the directory as the file holds.
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(std::min<std::int64_t>(fileBytes, g::kHeaderBytes)));
+    std::size_t at = 0;
+    const auto take = [&](std::size_t width) -> const unsigned char* {
+        if (bytes.size() - at < width) return nullptr;
+        const unsigned char* p = bytes.data() + at;
+        at += width;
+        return p;
+    };
+    const auto cut = [&] {
+        d.error = "Input past end of file: '" + file + "' ends at byte " + std::to_string(fileBytes) +
+                  ", inside the record that starts at byte " + std::to_string(at) + ".";
+        return d;
+    };
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const unsigned char* h = take(g::kHeaderBytes);
+    if (!h) return cut();
+    d.counts = g::Counts{I32(h + 8), I32(h + 12), I32(h + 16), I32(h + 20),
+                         I32(h + 24), I32(h + 28), I32(h + 32), I32(h + 36)};
+    const auto& n = d.counts;
+    for (std::int32_t c : {n.B, n.I, n.C, n.N, n.J, n.D, n.P, n.A})
+        if (c < 0) {
+            d.counts = {};
+            d.error = "'" + file + "' has a negative count in its header.";
+            return d;
+        }
+    bytes.resize(static_cast<std::size_t>(
+        g::kHeaderBytes + std::min<std::int64_t>(n.DirectoryBytes(), fileBytes - g::kHeaderBytes)));
+    in.read(reinterpret_cast<char*>(bytes.data() + g::kHeaderBytes),
+            static_cast<std::streamsize>(bytes.size() - g::kHeaderBytes));
+    if (!in) {
+        d.error = "Cannot read the directory of '" + file + "'.";
+        return d;
+    }
+    const auto text = [](const unsigned char* p, std::size_t width) { return results::FieldText(p, width); };
+    const auto branch = [&](const unsigned char* b) {
+        return std::vector<std::string>{std::to_string(I32(b)), text(b + 4, g::kBusNameBytes),
+                                        std::to_string(I32(b + 24)), text(b + 28, g::kBusNameBytes),
+                                        text(b + 48, g::kCktBytes)};
+    };
+    const unsigned char* p = nullptr;
+    for (std::int32_t i = 0; i < n.B; ++i) {
+        if (!(p = take(g::kBranchIdentityBytes))) return cut();
+        d.rowFields.push_back(branch(p));
+    }
+    for (std::int32_t i = 0; i < n.I; ++i) {
+        if (!(p = take(g::kNameBytes))) return cut();
+        d.rowFields.push_back({text(p, g::kNameBytes)});
+    }
+    for (std::int32_t i = 0; i < n.C; ++i) {
+        if (!(p = take(g::kCheckLineBytes))) return cut();
+        std::vector<std::string> f{text(p, g::kContingencyNameBytes)};
+        for (std::string& v : branch(p + g::kContingencyNameBytes)) f.push_back(std::move(v));
+        d.rowFields.push_back(std::move(f));
+    }
+    for (std::int32_t i = 0; i < n.N; ++i) {
+        if (!(p = take(g::kNameBytes))) return cut();
+        d.rowFields.push_back({text(p, g::kNameBytes)});
+    }
+    for (std::int32_t i = 0; i < n.J; ++i) {
+        if (!(p = take(g::kInjectionBusBytes))) return cut();
+        d.columnFields.push_back({std::to_string(I32(p)), text(p + 4, g::kBusNameBytes), GeneralSingle(F32(p + 24))});
+    }
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(n.D) + n.P; ++i) {
+        if (!(p = take(g::kBranchIdentityBytes))) return cut();
+        d.columnFields.push_back(branch(p));
+    }
+    for (std::int32_t i = 0; i < n.A; ++i) {
+        if (!(p = take(g::kLoadAreaBytes))) return cut();
+        d.columnFields.push_back({text(p, 20), text(p + 20, 20)});
+    }
+    d.complete = true;
+    if (fileBytes != n.FileBytes())
+        d.error = "'" + file + "' holds " + std::to_string(fileBytes) + " bytes where its header gives " +
+                  std::to_string(n.FileBytes()) + ".";
+    return d;
+}
 
 }  // namespace
 
@@ -84,10 +194,11 @@ std::string GSFReport::Load(db::Connection& db, const std::string& casePath) {
     for (auto& l : lists) l.clear();
     selections = {"Default"};
     std::string message;
-    GSFDirectory dir;
-    std::string error;
-    if (dir.Load((std::filesystem::path(casePath) / "GSF.bin").string(), error)) {
-        m_counts = dir.counts;
+    // The records read before a failure are listed; the failure is told.
+    DirectoryRead dir = ReadDirectory((std::filesystem::path(casePath) / "GSF.bin").string());
+    m_counts = dir.complete && dir.error.empty() ? dir.counts : results::gsf::Counts{};
+    if (!dir.error.empty()) message = LoadError(dir.error);
+    {
         const auto& n = dir.counts;
         const std::int64_t rowStarts[4] = {0, n.B, n.B + n.I, n.B + n.I + n.C};
         const std::int64_t colStarts[4] = {0, n.J, n.J + n.D, n.J + n.D + n.P};
@@ -114,9 +225,6 @@ std::string GSFReport::Load(db::Connection& db, const std::string& casePath) {
         auto byFirst = [](const GSFItem& a, const GSFItem& b) { return a.cols.front() < b.cols.front(); };
         for (auto& l : lists)
             if (!std::is_sorted(l.begin(), l.end(), byFirst)) std::stable_sort(l.begin(), l.end(), byFirst);
-    } else {
-        m_counts = {};
-        message = LoadError(error);
     }
     db::Statement hours(db, "SELECT Date, Hour FROM GSFRecordTime ORDER BY Date, Hour");
     while (hours.Step()) {

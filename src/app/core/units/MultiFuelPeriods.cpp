@@ -77,17 +77,16 @@ int MultiFuelPeriods::AddedRow() const {
 }
 
 void MultiFuelPeriods::Add() {
-    if (m_fuels.empty()) {
-        m_prompt.MessageBox("No Fuel Existed. Please add fuel first.");
-        return;
-    }
     try {
         const int y = GetStartYear(m_db, &m_prompt);
+        // A case without fuels (told when the dialog opened) gets fuel 1
+        // without a name.
+        const std::pair<long long, std::string> fuel = m_fuels.empty() ? std::pair<long long, std::string>{1, ""}
+                                                                        : m_fuels.front();
         m_db.Execute(
             "INSERT INTO GenMultiFuel (GenMultiFuelID, GeneratorKey, FuelID, FuelName, FromDate, FromHour, ToDate, "
             "ToHour) VALUES (?1, ?2, ?3, ?4, ?5, 1, ?6, 24)",
-            {m_lastId + 1, m_key, m_fuels.front().first, m_fuels.front().second, OleDateTime(y, 1, 1),
-             OleDateTime(y, 12, 31)});
+            {m_lastId + 1, m_key, fuel.first, fuel.second, OleDateTime(y, 1, 1), OleDateTime(y, 12, 31)});
         ++m_lastId;
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorDescription(e));

@@ -40,8 +40,8 @@ public:
     int AddedRow() const;
     bool InEdit() const { return m_level > 0; }
 
-    // "Add": the first fuel over the study start year. Without fuels it says
-    // so and adds nothing.
+    // "Add": the first fuel over the study start year (fuel 1 without a name
+    // when the case has no fuel).
     void Add();
     void Delete(int row);
     // column 0 fuel name, 1 from date, 2 to date.

@@ -372,7 +372,6 @@ void DeleteUnit(Connection& db, long long key, const std::string& name, int type
         run(sql + ")");
     }
     run("DELETE FROM ContingencyDefinition WHERE BranchID = ?1 AND OutageType = 1");
-    if (type == 2) UncountPlantUnit(db, "Hydro", "HydroPlant", key);
     if (type == 3) UncountPlantUnit(db, "PumpedStorage", "PumpedStoragePlant", key);
     for (const std::string& table : TypeTables(type))
         run("DELETE FROM " + QuoteIdentifier(table) + " WHERE " + (table == "BidHourlyCurve" ? "GenKey" : "GeneratorKey") +

@@ -388,7 +388,7 @@ SubstituteBusForm::SubstituteBusForm(QWidget* parent, tq::db::Connection& db, lo
     m_substitutes->setHorizontalHeaderLabels({"BusName", "BusID", "BusKV", "Weight"});
     // Every column of the substitute grid is edited in place, taking only
     // digits, letters, "-", "." and "/".
-    AcceptCellKeys(m_substitutes);
+    AcceptCellKeys(m_substitutes, "GridText");
     // A click on a cell, or a key typed on the grid, edits the cell.
     m_substitutes->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
                                    QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

@@ -4,6 +4,9 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <utility>
 
 namespace tq::ui {
 
@@ -13,7 +16,15 @@ namespace {
 // "1,234.00") stays editable.
 class CellKeysDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    CellKeysDelegate(QObject* parent, QString editorName)
+        : QStyledItemDelegate(parent), m_editorName(std::move(editorName)) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor && !m_editorName.isEmpty()) editor->setObjectName(m_editorName);
+        return editor;
+    }
 
 protected:
     bool eventFilter(QObject* editor, QEvent* event) override {
@@ -25,10 +36,15 @@ protected:
         }
         return QStyledItemDelegate::eventFilter(editor, event);
     }
+
+private:
+    QString m_editorName;
 };
 
 }  // namespace
 
-void AcceptCellKeys(QAbstractItemView* grid) { grid->setItemDelegate(new CellKeysDelegate(grid)); }
+void AcceptCellKeys(QAbstractItemView* grid, const char* editorName) {
+    grid->setItemDelegate(new CellKeysDelegate(grid, editorName ? QString(editorName) : QString()));
+}
 
 }  // namespace tq::ui

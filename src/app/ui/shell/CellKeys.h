@@ -7,7 +7,8 @@ class QAbstractItemView;
 namespace tq::ui {
 
 // A cell takes only digits, letters, "-", "." and "/" (besides the editing
-// keys); other typed characters are dropped.
-void AcceptCellKeys(QAbstractItemView* grid);
+// keys); other typed characters are dropped. editorName, when given, names
+// the floating editor.
+void AcceptCellKeys(QAbstractItemView* grid, const char* editorName = nullptr);
 
 }  // namespace tq::ui

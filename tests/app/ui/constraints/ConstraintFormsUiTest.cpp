@@ -126,7 +126,7 @@ TEST_F(ConstraintFormsUi, SubstituteBusListMovesOnlyWithItsSingleArrows) {
     ASSERT_NE(weight, nullptr);
     substitutes->setCurrentItem(weight);
     substitutes->editItem(weight);
-    auto* editor = substitutes->findChild<QLineEdit*>();
+    auto* editor = substitutes->findChild<QLineEdit*>("GridText");
     ASSERT_NE(editor, nullptr);
     editor->clear();
     QTest::keyClicks(editor, "0 ,5;x-./");
@@ -157,6 +157,35 @@ TEST_F(ConstraintFormsUi, SubstituteGridCellEditedOnAClick) {
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), "0");
     form.reject();
+}
+
+// A move leaves both grids on their header row: a second press of the same
+// arrow moves nothing until a row is picked again.
+TEST_F(ConstraintFormsUi, SubstituteBusMoveLeavesNoRowPicked) {
+    ui::SubstituteBusForm form(nullptr, Db(), 1, m_prompt);
+    auto* buses = form.findChild<QTableWidget*>("MSFlexGrid_Bus");
+    auto* substitutes = form.findChild<QTableWidget*>("MSFlexGrid_BusList");
+    ASSERT_GT(buses->rowCount(), 1);
+    for (QTableWidget* grid : {buses, substitutes}) EXPECT_FALSE(grid->selectionModel()->hasSelection());
+    SelectFirstRow(buses);
+    ClickButton(&form, "cmdAdd");
+    ASSERT_GT(substitutes->rowCount(), 0);
+    SelectFirstRow(substitutes);
+    ClickButton(&form, "cmdDel");
+    for (const char* button : {"cmdAdd", "cmdDel"}) {
+        SCOPED_TRACE(button);
+        const int busRows = buses->rowCount(), substituteRows = substitutes->rowCount();
+        if (std::string(button) == "cmdAdd") SelectFirstRow(buses);
+        else SelectFirstRow(substitutes);
+        ClickButton(&form, button);
+        for (QTableWidget* grid : {buses, substitutes}) {
+            EXPECT_FALSE(grid->selectionModel()->hasSelection());
+            EXPECT_FALSE(grid->currentIndex().isValid());
+        }
+        ClickButton(&form, button);
+        EXPECT_EQ(buses->rowCount() + substitutes->rowCount(), busRows + substituteRows);
+        EXPECT_EQ(buses->rowCount(), std::string(button) == "cmdAdd" ? busRows - 1 : busRows + 1);
+    }
 }
 
 TEST_F(ConstraintFormsUi, ContingencyListAddsTogglesAndEdits) {
