@@ -70,8 +70,15 @@ TEST_F(CaseDataHelpersTest, SmallQueries) {
     EXPECT_THROW(GetMaxValue(m_db, "BusID; DROP TABLE Bus", "Bus"), std::invalid_argument);
     EXPECT_THROW(GetMaxValue(m_db, "BusID", "NoSuchTable"), std::invalid_argument);
 
-    EXPECT_FALSE(IsUniqueValue(m_db, std::string("north"), "RegionName", "Region"));
-    EXPECT_TRUE(IsUniqueValue(m_db, std::string("West"), "RegionName", "Region"));
+    // Names compare exactly as written: another letter case is another name.
+    const std::pair<tq::db::Value, bool> names[] = {
+        {std::string("North"), false}, {std::string("north"), true}, {std::string("NORTH"), true},
+        {std::string("West"), true},   {std::string("North "), true}};
+    for (const auto& [name, unique] : names)
+        EXPECT_EQ(IsUniqueValue(m_db, name, "RegionName", "Region"), unique) << name.AsText();
+    // A number typed as text still finds its numeric column's value.
+    EXPECT_FALSE(IsUniqueValue(m_db, std::string("101"), "BusID", "Bus"));
+    EXPECT_TRUE(IsUniqueValue(m_db, std::string("999"), "BusID", "Bus"));
 
     EXPECT_EQ(ValidateBusID(m_db, " 101 "), "");
     EXPECT_EQ(ValidateBusID(m_db, "12a"), "The Bus ID is not a numeric number.");
@@ -101,6 +108,16 @@ TEST_F(CaseDataHelpersTest, SmallQueries) {
     ASSERT_EQ(prompt.Messages().size(), 1u);
     EXPECT_NE(prompt.Messages()[0].find(" - Type mismatch"), std::string::npos) << prompt.Messages()[0];
     EXPECT_THROW(GetStartYear(m_db), std::exception);
+    // A row without a value is no date either; a missing row asks nothing.
+    m_db.Execute("UPDATE SimulationControl SET Value = NULL WHERE ParameterID = 11");
+    prompt.ClearShown();
+    EXPECT_EQ(GetStartYear(m_db, &prompt), 2000);
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    EXPECT_NE(prompt.Messages()[0].find(" - Invalid use of Null"), std::string::npos) << prompt.Messages()[0];
+    m_db.Execute("DELETE FROM SimulationControl WHERE ParameterID = 11");
+    prompt.ClearShown();
+    EXPECT_EQ(GetStartYear(m_db, &prompt), 2000);
+    EXPECT_TRUE(prompt.Messages().empty());
 }
 
 }  // namespace

@@ -224,6 +224,18 @@ TEST_F(EditorDataTest, SchedulePanelLookupsAndDates) {
     EXPECT_EQ(ScheduleToBuses(m_db, "B"), (std::vector<std::string>{"C", "D", "A", "C"}));
     m_db.Execute("DELETE FROM Branch WHERE BranchID IN (8, 9)");
     EXPECT_TRUE(ScheduleToBuses(m_db, "F").empty());  // only ever a to-end
+    // A bus whose name differs only in letter case is another bus: its
+    // branches offer nothing, unless their far end bears the name as written.
+    m_db.Execute("INSERT INTO Bus (BusID, Name, BaseKV, LoadAreaID) VALUES (105, 'b', 230, 1)");
+    m_db.Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, Status) VALUES (8, 105, 101, '1', -1), "
+                 "(9, 105, 102, '1', -1)");
+    const std::pair<const char*, std::vector<std::string>> picks[] = {
+        {"B", {"C", "D", "b"}},  // branch 9 ends at B: its from-end is offered
+        {"b", {"A", "B"}},
+    };
+    for (const auto& [from, want] : picks) EXPECT_EQ(ScheduleToBuses(m_db, from), want) << from;
+    m_db.Execute("DELETE FROM Branch WHERE BranchID IN (8, 9)");
+    m_db.Execute("DELETE FROM Bus WHERE BusID = 105");
     EXPECT_EQ(ScheduleCircuits(m_db, "A", "B"), std::vector<std::string>{"1"});
     EXPECT_EQ(FindScheduleBranch(m_db, "B", "D", "1").row.branchId, 4);
     EXPECT_EQ(FindScheduleBranch(m_db, "D", "B", "1").row.branchId, 0);

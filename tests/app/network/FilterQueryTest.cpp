@@ -93,6 +93,30 @@ TEST(FilterQuery, FieldsRelationsAndFlagNormalising) {
     EXPECT_TRUE(FieldValuesSql(FilterFamily::Branch, "IsDCLine").empty());
 }
 
+// The value lists: every row of the name tables in name order, each
+// voltage level once, highest first.
+TEST_F(FilterQueryTest, ValueListsOfTheFields) {
+    m_db.Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (4, 'N1', 2)");
+    const auto values = [&](FilterFamily family, const char* field) {
+        tq::db::Statement st = m_db.Prepare(FieldValuesSql(family, field));
+        std::vector<std::string> out;
+        while (st.Step()) out.push_back(st.GetText(0));
+        return out;
+    };
+    struct Case {
+        FilterFamily family;
+        const char* field;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {FilterFamily::Bus, "LoadArea", {"N1", "N1", "N2", "S1"}},
+        {FilterFamily::Branch, "ToArea", {"N1", "N1", "N2", "S1"}},
+        {FilterFamily::Branch, "InRegion", {"North", "South"}},
+        {FilterFamily::Bus, "VoltageLevel", {"345", "230", "115"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(values(c.family, c.field), c.want) << c.field;
+}
+
 TEST_F(FilterQueryTest, IslandGraphBuiltFromTheCase) {
     CheckIslanding g;
     g.BuildNetwork(m_db);

@@ -251,6 +251,12 @@ TEST_F(ResultChecksTest, ResultFilesOfEveryStudyYear) {
     EXPECT_EQ(Messages().back(),
               "Simulation binary files are not correct or missing. Please rerun the case or load corresponding "
               "bineary file.");
+    // Without its study dates the file names no year that a run wrote.
+    WriteFile(f / "SimulationControl.txt", "\"Monte Carlo Simulation\" 0\r\n");
+    EXPECT_FALSE(CheckResultFiles(context, "Area", prompt));
+    EXPECT_EQ(Messages().back(),
+              "Simulation binary files are not correct or missing. Please rerun the case or load corresponding "
+              "bineary file.");
     std::istringstream header(Int32Bytes(2010) + Int32Bytes(1) + Int32Bytes(2) + Int32Bytes(2010) + Int32Bytes(12) +
                               Int32Bytes(31));
     EXPECT_EQ(ReadResultHeader(header), (std::array<std::int32_t, 6>{2010, 1, 2, 2010, 12, 31}));

@@ -371,6 +371,17 @@ TEST_F(AreaFormsUi, ReserveGroupRefusedAddKeepsTheSelection) {
     EXPECT_EQ(groups->selectedItems().size(), 1);
     EXPECT_FALSE(form.EditCommand());
     EXPECT_EQ(FirstMessage(), "Please select a group to edit!");
+    // The name is tested as written: another letter case passes the test and
+    // is refused by the table with the database's error; no row is added.
+    m_prompt.ClearShown();
+    m_prompt.QueueText(std::string("g1"));
+    form.AddGroupCommand();
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_NE(FirstMessage(), "Group Name already exists, please choose another one.");
+    EXPECT_NE(FirstMessage().find("UNIQUE"), std::string::npos) << FirstMessage();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ReserveGroup"), 2);
+    ASSERT_TRUE(form.EditCommand());
+    EXPECT_EQ(form.findChild<QLabel*>("TxtGroupName")->text(), "G1");
 }
 
 // "<" beside the regions moves the first selected region only; the other
@@ -486,14 +497,19 @@ TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {
     EXPECT_FALSE(form.EditCommand());
     EXPECT_EQ(FirstMessage(), "Please select a group to edit!");
     EXPECT_EQ(m_prompt.Shown().front().title, "Group not selected");
-    // A name a group has, in any letter case, is refused (the table's index
-    // takes names without regard to case).
-    for (const char* name : {"G1", "g1"}) {
+    // A name a group has is refused by the name test as written; in another
+    // letter case it is refused by the table's index (which takes names
+    // without regard to case) with the database's message.
+    const std::pair<const char*, const char*> names[] = {{"G1", ""},
+                                                         {"G1", "Group Name already exists, please choose another one."},
+                                                         {"g1", "UNIQUE constraint failed"}};
+    for (const auto& [name, message] : names) {
         m_prompt.ClearShown();
         m_prompt.QueueText(std::string(name));
         form.AddGroupCommand();
+        if (*message) EXPECT_NE(FirstMessage().find(message), std::string::npos) << FirstMessage();
+        else EXPECT_EQ(FirstMessage(), "");
     }
-    EXPECT_EQ(FirstMessage(), "Group Name already exists, please choose another one.");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ReserveGroup"), 1);
     m_prompt.QueueText(std::string("G1"));
     form.AddGroupCommand();
@@ -925,6 +941,15 @@ TEST_F(AreaFormsUi, ScheduleSavesTheRowsInScreenOrder) {
         for (QLabel* l : editing->findChildren<QLabel*>())
             EXPECT_TRUE(l->text().isEmpty() || l->text().startsWith("ID=") || l->text().startsWith("KV="))
                 << l->text().toStdString();
+        // The four bus labels by their names: the first bus "A" (101, 230 kV)
+        // and its first to-bus "B" (102, 230 kV).
+        const std::pair<const char*, const char*> busLabels[] = {
+            {"LabelName1", "ID=101"}, {"LabelKV1", "KV=230"}, {"LabelName2", "ID=102"}, {"LabelKV2", "KV=230"}};
+        for (const auto& [name, text] : busLabels) {
+            auto* label = editing->findChild<QLabel*>(name);
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_EQ(label->text(), text) << name;
+        }
         // The list is sorted as text by the branch; a header click sorts by
         // that column, the first click ascending, the next one newest first.
         EXPECT_EQ(form.List()->topLevelItem(2)->text(0), "6");

@@ -636,6 +636,49 @@ TEST_F(GridEditorUi, LoadEditorStatusTakesMinusOneAndZero) {
     EXPECT_EQ(Count("SELECT Status FROM PSSELoad WHERE BusID = 101"), -1);
 }
 
+// A value beyond a single's range is refused with the grid's message, a
+// name longer than its field with the error's number and description; the
+// cell keeps its value. A number is stored as the single the field holds.
+TEST_F(GridEditorUi, LoadEditorRefusesWhatTheFieldCannotTake) {
+    Db().Execute("INSERT INTO PSSELoad (BusID, LoadID, Name, Status, PL) VALUES (101, '1', 'L', -1, 5)");
+    ui::GridEditorForm form(*m_env, app::GridKind::Load);
+    struct Case {
+        int column;
+        std::string answer;
+        const char* message;  // a part of the message shown, "" for none
+        app::MsgIcon icon;
+        const char* check;
+        tq::db::Value stored;
+    };
+    const Case cases[] = {
+        {8, "1e39", "Please check the type or value of your input!", app::MsgIcon::Information,
+         "SELECT PL FROM PSSELoad", 5.0},
+        {6, std::string(256, 'x'), "too small", app::MsgIcon::None, "SELECT Name FROM PSSELoad", std::string("L")},
+        {6, std::string(255, 'x'), "", app::MsgIcon::None, "SELECT Name FROM PSSELoad", std::string(255, 'x')},
+        {8, "0.1", "", app::MsgIcon::None, "SELECT PL FROM PSSELoad", static_cast<double>(0.1f)},
+    };
+    for (const Case& c : cases) {
+        m_prompt.ClearShown();
+        m_prompt.QueueText(c.answer);
+        form.EditCell(0, c.column);
+        std::vector<app::ShownPrompt> shown;
+        for (const app::ShownPrompt& p : m_prompt.Shown())
+            if (p.kind == app::ShownPrompt::Kind::Message) shown.push_back(p);
+        if (*c.message) {
+            ASSERT_EQ(shown.size(), 1u) << c.answer;
+            EXPECT_NE(shown.front().text.find(c.message), std::string::npos) << shown.front().text;
+            EXPECT_EQ(shown.front().icon, c.icon);
+        } else {
+            EXPECT_TRUE(shown.empty()) << c.answer;
+        }
+        const tq::db::Value v = Db().Scalar(c.check);
+        if (c.stored.Type() == tq::db::ValueType::Real) EXPECT_EQ(v.AsDouble(), c.stored.AsDouble()) << c.answer;
+        else EXPECT_EQ(v.AsText(), c.stored.AsText()) << c.answer.size();
+    }
+    m_prompt.QueueAnswer(app::MsgResult::No);
+    ClickButton(&form, "cmdClose");
+}
+
 // The LoadID and Status boxes hold two characters: a longer answer arrives
 // cut to its first two.
 TEST_F(GridEditorUi, LoadEditorIdAndStatusBoxesHoldTwoCharacters) {
@@ -979,6 +1022,19 @@ TEST_F(GridEditorUi, AddChecksTheAnswersAndPlacesTheGrid) {
     m_prompt.QueueText(std::string("L1"));
     ClickButton(&form, "cmdAdd");
     EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"The load record is duplicate!"});
+    // The identifier is compared trimmed and stored as given.
+    const std::pair<const char*, const char*> ids[] = {{"5", ""}, {" 5", "The load record is duplicate!"}, {"6 ", ""}};
+    for (const auto& [id, message] : ids) {
+        m_prompt.ClearShown();
+        m_prompt.QueueText(std::string("102"));
+        m_prompt.QueueText(std::string(id));
+        ClickButton(&form, "cmdAdd");
+        const auto messages = m_prompt.Messages();
+        EXPECT_EQ(messages.empty() ? "" : messages.front(), message) << id;
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PSSELoad WHERE BusID = 102 AND LoadID IN ('5', '6 ')"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PSSELoad WHERE BusID = 102 AND LoadID = ' 5'"), 0);
+    m_prompt.QueueAnswer(app::MsgResult::No);
     form.close();
 }
 

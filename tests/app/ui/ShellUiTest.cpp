@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -119,15 +120,17 @@ TEST(MainWindowUi, MenusAndPanelLabelsCarryTheirNames) {
     ui::SplashForm splash([] {});
     EXPECT_EQ(splash.findChild<QLabel*>("lblProductName")->text(), QApplication::applicationName());
 
-    // The new-workspace and new-case dialogs: each control by its name and caption.
+    // The new-workspace and new-case dialogs: each control by its name and
+    // caption; every check box starts unchecked.
     struct Dialog {
+        const char* form;  // the form's name, "" when not checked
         std::function<void()> show;
         std::vector<std::pair<const char*, const char*>> controls;  // name, caption ("" for a box)
     };
     const Dialog dialogs[] = {
-        {[&] { ui::ShowWorkspaceNew(&window, context, prompt); },
+        {"", [&] { ui::ShowWorkspaceNew(&window, context, prompt); },
          {{"Text1", ""}, {"Text3", ""}, {"Text4", ""}, {"Command1", "OK"}, {"Command2", "Cancel"}}},
-        {[&] { ui::ShowCaseNew(&window, window.Logic(), ""); },
+        {"CaseNew", [&] { ui::ShowCaseNew(&window, window.Logic(), ""); },
          {{"txtCaseName", ""}, {"txtAuthor", ""}, {"txtDescription", ""}, {"TxtRefCase", ""},
           {"cmdBrowse", "Browse"}, {"chkCSV", "Copy text files (txt, csv, raw, etc.)"},
           {"chkInputBin", "Copy input binary files (GSF, External System, Loss Matrix)"},
@@ -139,9 +142,11 @@ TEST(MainWindowUi, MenusAndPanelLabelsCarryTheirNames) {
             QWidget* form = QApplication::activeModalWidget();
             ASSERT_NE(form, nullptr);
             seen = true;
+            if (*d.form) EXPECT_EQ(form->objectName(), d.form);
             for (const auto& [name, caption] : d.controls) {
                 QWidget* control = form->findChild<QWidget*>(name);
                 EXPECT_NE(control, nullptr) << name;
+                if (auto* box = qobject_cast<QCheckBox*>(control)) EXPECT_FALSE(box->isChecked()) << name;
                 if (auto* button = qobject_cast<QAbstractButton*>(control)) EXPECT_EQ(button->text(), caption) << name;
                 else if (control) EXPECT_NE(qobject_cast<QLineEdit*>(control), nullptr) << name;
             }

@@ -460,8 +460,9 @@ std::vector<int> AreaYears(tq::db::Connection& db, long long areaId) {
 std::string AddReserveGroup(tq::db::Connection& db, std::string_view name) {
     const std::string n = Trim(name);
     if (n.empty()) return {};
-    // The table's unique index takes names without regard to letter case.
-    if (db.Scalar("SELECT COUNT(*) FROM ReserveGroup WHERE Name = ?1", {n}).AsInt64() > 0)
+    // The name as written is tested here; one that differs only in letter
+    // case is refused by the table's unique index when the row is inserted.
+    if (db.Scalar("SELECT COUNT(*) FROM ReserveGroup WHERE Name = ?1 COLLATE BINARY", {n}).AsInt64() > 0)
         return "Group Name already exists, please choose another one.";
     const long long next = db.Scalar("SELECT COALESCE(MAX(GroupID), 0) + 1 FROM ReserveGroup").AsInt64();
     db.Execute("INSERT INTO ReserveGroup (GroupID, Name, CommitmentReserve, BaseLoadPercent, MWReserve) "

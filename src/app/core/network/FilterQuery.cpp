@@ -265,15 +265,17 @@ std::vector<std::string> RelationsForField(FilterFamily family, std::string_view
 }
 
 std::string FieldValuesSql(FilterFamily family, std::string_view field) {
+    // Every row of the name tables (two rows of one name are offered twice);
+    // each voltage level once.
     if (field == "Region" || field == "InRegion" || field == "FromRegion" || field == "ToRegion")
-        return "SELECT DISTINCT RegionName FROM Region ORDER BY RegionName";
+        return "SELECT RegionName FROM Region ORDER BY RegionName";
     if (field == "LoadArea" || field == "InArea" || field == "FromArea" || field == "ToArea")
-        return "SELECT DISTINCT LoadAreaName FROM LoadArea ORDER BY LoadAreaName";
+        return "SELECT LoadAreaName FROM LoadArea ORDER BY LoadAreaName";
     if (field == "VoltageLevel") return "SELECT DISTINCT BaseKV FROM Bus ORDER BY BaseKV DESC";
     if (family == FilterFamily::Bus && field == "PSSEArea")
-        return "SELECT DISTINCT PSSEAreaName FROM PSSEArea ORDER BY PSSEAreaName";
+        return "SELECT PSSEAreaName FROM PSSEArea ORDER BY PSSEAreaName";
     if (family == FilterFamily::Bus && field == "PSSEZone")
-        return "SELECT DISTINCT PSSEZoneName FROM PSSEZone ORDER BY PSSEZoneName";
+        return "SELECT PSSEZoneName FROM PSSEZone ORDER BY PSSEZoneName";
     return {};
 }
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <unordered_map>
 #include <stdexcept>
 
@@ -230,7 +231,15 @@ void WriteGridCell(tq::db::Connection& db, GridKind kind, long long key, int col
         // it: a half goes to the even neighbour (2.5 is 2, 3.5 is 4).
         else if (f == "Type" || f == "DCLineNumber") value = static_cast<long long>(std::llrint(v));
         else value = v;
+        // The load's numbers are singles: kept as a single holds them, and
+        // refused beyond its range.
+        if (kind == GridKind::Load && !IsYesNoField(f)) {
+            if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max())))
+                throw GridValueRefused("Overflow: " + answer + " does not fit " + f + ".");
+            value = static_cast<double>(static_cast<float>(v));
+        }
     }
+    if (kind == GridKind::Load && text) CheckTextWidth("case", "PSSELoad", f, answer);
     // Table and field names come from the fixed lists above, never from input.
     const char* table = kind == GridKind::Bus ? "Bus" : kind == GridKind::Branch ? "Branch" : "PSSELoad";
     const char* keyColumn = kind == GridKind::Bus ? "BusID" : kind == GridKind::Branch ? "BranchID" : "rowid";
@@ -381,9 +390,10 @@ std::string AddGridLoad(tq::db::Connection& db, long long busId, const std::stri
     const std::string id(TrimWhitespace(loadId));
     if (db.Scalar("SELECT COUNT(*) FROM PSSELoad WHERE BusID = ?1 AND LoadID = ?2", {busId, id}).AsInt64() > 0)
         return "The load record is duplicate!";
+    // The duplicate test trims the identifier; the row takes it as given.
     db.Execute("INSERT INTO PSSELoad (BusID, LoadID, Status, PSSELoadAreaID, PSSELoadZoneID, PL, QL, IP, IQ, YP, YQ, "
                "PercentNILA, MWAdderNILA) VALUES (?1, ?2, -1, 0, 0, 0, 0, 0, 0, 0, 0, 100, 0)",
-               {busId, id});
+               {busId, loadId});
     return {};
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/db/Recordset.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ std::string ValidateGridCell(GridKind kind, int column, const std::string& answe
 // Branch editor: CKT at most two characters; real numbers; positive real
 // numbers for the ratings, the penalty, the cost and the derates.
 std::string ValidateBranchCell(int column, const std::string& answer);
+// A value the field's type cannot hold (a load value beyond a single's
+// range): the grid refuses it before the row is written.
+class GridValueRefused : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
 // Writes the checked answer into the row's field (numbers as numbers, the
 // names and identifiers as text).
 void WriteGridCell(tq::db::Connection& db, GridKind kind, long long key, int column, const std::string& answer);

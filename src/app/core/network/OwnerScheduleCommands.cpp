@@ -164,11 +164,18 @@ ScheduleListRow FindScheduleBranch(tq::db::Connection& db, const std::string& fr
 }
 
 std::vector<std::string> ScheduleToBuses(tq::db::Connection& db, const std::string& fromName) {
+    // The lookup finds the name in any letter case; a branch offers its far
+    // end only where one of its ends bears the name exactly as written.
     tq::db::Statement st = db.Prepare(
-        "SELECT t.Name FROM Branch AS b INNER JOIN Bus AS f ON b.FromBus = f.BusID "
+        "SELECT f.Name, t.Name FROM Branch AS b INNER JOIN Bus AS f ON b.FromBus = f.BusID "
         "INNER JOIN Bus AS t ON b.ToBus = t.BusID WHERE f.Name = ?1 ORDER BY b.BranchID");
     st.Bind(1, fromName);
-    return Texts(st);
+    std::vector<std::string> out;
+    while (st.Step()) {
+        if (st.GetText(0) == fromName) out.push_back(st.GetText(1));
+        else if (st.GetText(1) == fromName) out.push_back(st.GetText(0));
+    }
+    return out;
 }
 
 std::vector<std::string> ScheduleCircuits(tq::db::Connection& db, const std::string& fromName,

@@ -45,9 +45,11 @@ float GetMVABase(tq::db::Connection& db) {
 
 int GetStartYear(tq::db::Connection& db, Prompt* prompt) {
     try {
-        const tq::db::Value v = db.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 11");
-        if (v.IsNull()) return 2000;
-        const std::string text = Trimmed(v.AsText());
+        tq::db::Statement st = db.Prepare("SELECT Value FROM SimulationControl WHERE ParameterID = 11");
+        if (!st.Step()) return 2000;
+        // A row without a value holds no date.
+        if (st.IsNull(0)) throw std::runtime_error("Invalid use of Null");
+        const std::string text = Trimmed(st.GetText(0));
         // Stored dates read 'YYYY-MM-DD ...' or, as typed, 'M/D/YYYY'.
         int year = 0;
         if (text.size() >= 4 && text.find('-') == 4) year = std::atoi(text.substr(0, 4).c_str());
@@ -73,8 +75,9 @@ tq::db::Value GetMaxValue(tq::db::Connection& db, std::string_view column, std::
 bool IsUniqueValue(tq::db::Connection& db, const tq::db::Value& value, std::string_view column,
                    std::string_view table) {
     CheckColumn(db, column, table);
+    // Text compares exactly, letter case included.
     return db.Scalar("SELECT COUNT(*) FROM " + tq::db::QuoteIdentifier(table) + " WHERE " +
-                         tq::db::QuoteIdentifier(column) + " = ?1",
+                         tq::db::QuoteIdentifier(column) + " = ?1 COLLATE BINARY",
                      {value})
                .AsInt64() == 0;
 }

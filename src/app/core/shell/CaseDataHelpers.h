@@ -18,8 +18,9 @@ namespace tq::app {
 float GetMVABase(tq::db::Connection& db);
 class Prompt;
 
-// Year of the study start date (parameter 11); 2000 when missing. An error
-// (the table unreadable, a value that is no date) is shown on prompt as
+// Year of the study start date (parameter 11); 2000 when the row is missing.
+// An error (the table unreadable, a value that is empty or no date) is shown
+// on prompt as
 // "<number> - <description>" and gives 2000; without a prompt it is thrown.
 int GetStartYear(tq::db::Connection& db, Prompt* prompt = nullptr);
 
@@ -29,8 +30,8 @@ int GetStartYear(tq::db::Connection& db, Prompt* prompt = nullptr);
 tq::db::Value GetMinValue(tq::db::Connection& db, std::string_view column, std::string_view table);
 tq::db::Value GetMaxValue(tq::db::Connection& db, std::string_view column, std::string_view table);
 
-// True when no row of table has column equal to value (compared as the
-// column compares: text without case).
+// True when no row of table has column equal to value (text compared
+// exactly, letter case included).
 bool IsUniqueValue(tq::db::Connection& db, const tq::db::Value& value, std::string_view column,
                    std::string_view table);
 

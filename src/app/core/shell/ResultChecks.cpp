@@ -107,7 +107,9 @@ bool CheckResultFiles(AppContext& context, const std::string& kind, Prompt& prom
     }
     context.SaveGeneratorKey = false;
     bool monteCarlo = false;
-    int startYear = 0, endYear = -1;
+    // A file without the study dates asks for the files of year 0, which
+    // no run writes.
+    int startYear = 0, endYear = 0;
     std::string raw;
     ControlLine line;
     while (std::getline(in, raw)) {

@@ -482,7 +482,17 @@ void GridEditorForm::EditCell(int row, int column) {
                 app::RunInput1(m_env.prompt, request, answer);
                 if (answer.empty()) answer = cells[static_cast<std::size_t>(column)];
             }
-            app::WriteGridCell(m_env.context.CaseConnection, m_kind, key, column, answer);
+            // A value the field's type cannot hold is refused by the load
+            // grid itself; the cell keeps its value. What the database
+            // refuses is told with its number.
+            try {
+                app::WriteGridCell(m_env.context.CaseConnection, m_kind, key, column, answer);
+            } catch (const app::GridValueRefused&) {
+                if (m_kind != app::GridKind::Load) throw;
+                m_env.prompt.MessageBox("Please check the type or value of your input!", app::MsgButtons::OK,
+                                        app::MsgIcon::Information);
+                return;
+            }
             m_session->MarkChanged();
         }
         // The answer is written into its row in place: the grid keeps its

@@ -237,6 +237,10 @@ TransSchedForm::TransSchedForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     m_toInfo = new QLabel;
     m_fromKV = new QLabel;
     m_toKV = new QLabel;
+    m_fromInfo->setObjectName("LabelName1");
+    m_fromKV->setObjectName("LabelKV1");
+    m_toInfo->setObjectName("LabelName2");
+    m_toKV->setObjectName("LabelKV2");
     // The frame's boxes stand without labels of their own; only the bus
     // labels show "ID=" and "KV=".
     grid->addWidget(m_from, 0, 0);

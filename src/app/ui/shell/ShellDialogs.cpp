@@ -187,6 +187,7 @@ void ShowProjectNew(QWidget* parent, app::AppContext& context, app::Prompt& prom
 void ShowCaseNew(QWidget* parent, app::Tarvolen& window, const std::string& projectKey) {
     app::Prompt& prompt = window.GetPrompt();
     QDialog dialog(parent);
+    dialog.setObjectName("CaseNew");
     dialog.setWindowTitle("Add New Case");
     auto* form = new QFormLayout(&dialog);
     auto* name = new QLineEdit(&dialog);

@@ -211,7 +211,9 @@ struct SimsetupForms::Impl {
     WindowRunHost host;
     QTimer* timer = nullptr;
     std::unique_ptr<app::SimulationRun> run;
-    std::unique_ptr<app::ScriptRunner> python;
+    // The Python commands in progress: one started while another waits
+    // runs to its end first, then the earlier one's wait goes on.
+    std::vector<std::unique_ptr<app::ScriptRunner>> pythons;
 
     Impl(TarvolenWindow& w, app::AppContext& c, app::Prompt& p, app::FormOpeners& o)
         : window(w), context(c), prompt(p), openers(o), host(w, c, p, o) {
@@ -230,13 +232,13 @@ struct SimsetupForms::Impl {
                 window.Logic().SetCategory(5);
                 window.Refresh();
             }
-        } else if (python && !batchRunning && !python->Tick()) {
-            python.reset();
+        } else if (!pythons.empty() && !batchRunning && !pythons.back()->Tick()) {
+            pythons.pop_back();
         }
         if (!Busy()) timer->stop();
     }
 
-    bool Busy() const { return run != nullptr || python != nullptr; }
+    bool Busy() const { return run != nullptr || !pythons.empty(); }
     bool batchRunning = false;
 
     void StartRun(const app::RunRequest& request) {
@@ -669,7 +671,7 @@ void SimsetupForms::Impl::ShowBatch() {
 }
 
 void SimsetupForms::Impl::PythonCommand() {
-    if (Busy()) return;
+    if (run) return;
     if (!app::IsSimulationSuccessful(context, "")) {
         prompt.MessageBox("Simulation is not conducted or not successful!", app::MsgButtons::OK, app::MsgIcon::Exclamation);
         return;
@@ -681,16 +683,14 @@ void SimsetupForms::Impl::PythonCommand() {
     // The names are passed as chosen, blanks and all.
     std::vector<std::vector<std::string>> commands;
     for (const std::string& file : files) commands.push_back({app::PythonProgram(), app::GetFileName(file)});
-    python = std::make_unique<app::ScriptRunner>(
+    auto python = std::make_unique<app::ScriptRunner>(
         app::SystemLauncher(), std::move(commands), "Python post processing has been running for ", 0,
         [this](const std::string& t) { window.SetStatusPanel(3, t, true); });
     python->SetWorkingFolder(app::GetParentFolder(files.front()));
     python->Start();
     for (const std::string& e : python->Errors()) prompt.MessageBox(e, app::MsgButtons::OK, app::MsgIcon::Critical);
-    if (python->Done()) {
-        python.reset();
-        return;
-    }
+    if (python->Done()) return;
+    pythons.push_back(std::move(python));
     timer->start();
 }
 

@@ -739,3 +739,55 @@ TEST(SimsetupUi, HolidayAddKeepsTheSelectedRow) {
     EXPECT_EQ(prompt.Messages(), (std::vector<std::string>{"The new holiday is already in the holiday list."}));
     fs::remove_all(root);
 }
+
+// The Python command started again while the scripts of the first one run
+// starts its own script at once; the first one's wait goes on afterwards,
+// and both end.
+TEST(SimsetupUi, PythonCommandStartedAgainRunsItsScriptToo) {
+    const fs::path root = TempDir("tq_python_ui_");
+    const fs::path caseFolder = root / "C1";
+    fs::create_directories(caseFolder);
+    {
+        std::ofstream status(caseFolder / "TQStatus.txt", std::ios::binary);
+        const char zero[4] = {0, 0, 0, 0};
+        status.write(zero, 4);
+    }
+    std::ofstream(caseFolder / "SimulationControl.txt") << "\"Monte Carlo Simulation\" 0\r\n";
+    for (const char* script : {"a.py", "b.py"}) std::ofstream(caseFolder / script) << "\n";
+    // The interpreter notes the script it was given and waits for the file
+    // "release" in its working folder.
+    const fs::path interpreter = root / "python";
+    std::ofstream(interpreter) << "#!/bin/sh\necho \"$1\" >> started.txt\n"
+                                  "while [ ! -e release ]; do sleep 0.05; done\n";
+    fs::permissions(interpreter, fs::perms::owner_all, fs::perm_options::add);
+    ASSERT_EQ(setenv("TQ_PYTHON", interpreter.c_str(), 1), 0);
+    const auto started = [&] {
+        std::ifstream in(caseFolder / "started.txt");
+        std::string all, line;
+        while (std::getline(in, line)) all += line + ";";
+        return all;
+    };
+    {
+        app::AppContext context;
+        context.CasePath = caseFolder.string();
+        app::ScriptedPrompt prompt;
+        app::FormOpeners openers;
+        auto window = std::make_unique<ui::TarvolenWindow>(context, prompt, openers);
+        ui::SimsetupForms forms(*window, context, prompt, openers);
+        for (const char* script : {"a.py", "b.py"}) {
+            prompt.QueuePath((caseFolder / script).string());
+            openers.Open(app::FormRequest{"PythonPostProcessing", "Python Post Processing", {}}, prompt);
+            EXPECT_TRUE(forms.Running()) << script;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return started().find(std::string(script) + ";") != std::string::npos; }, 15000))
+                << script << ": " << started();
+        }
+        EXPECT_EQ(prompt.PendingAnswers(), 0u);
+        std::ofstream(caseFolder / "release") << "";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !forms.Running(); }, 30000));
+        EXPECT_EQ(started(), "a.py;b.py;");
+        EXPECT_TRUE(prompt.Messages().empty()) << ::testing::PrintToString(prompt.Messages());
+    }
+    unsetenv("TQ_PYTHON");
+    fs::remove_all(root);
+}
