@@ -397,6 +397,16 @@ TEST(ImportRaw, ASectionThatReportsItsOwnErrorKeepsItsRowsAndTheRunGoesOn) {
         EXPECT_GT(c.Count("LoadArea"), 0);
         EXPECT_EQ(c.Read(kPsseLogName), "");
         EXPECT_EQ(c.Db().TransDepth(), 0);
+        if (k.version != 26) continue;
+        // The re-read of the same file keeps its adjustment rows the same way.
+        c.host.messages.clear();
+        ImportPSSE reread(c.context);
+        reread.SavePSSERawNonTQInfo(path, "V26");
+        EXPECT_FALSE(reread.Failed()) << reread.ErrorMessage();
+        ASSERT_EQ(c.host.messages.size(), 1u);
+        EXPECT_EQ(c.host.messages[0].rfind(std::string(k.reader) + path + ", line ", 0), 0u) << c.host.messages[0];
+        EXPECT_EQ(c.Rows(k.kept), k.rows);
+        EXPECT_EQ(c.Db().TransDepth(), 0);
     }
 }
 
