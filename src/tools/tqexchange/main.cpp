@@ -279,7 +279,7 @@ int UpdateOrDiff(const std::string& folder, const std::string& file, const std::
         for (const auto& [name, counts] : parts)
             std::cout << name << ": " << counts->added << " added, " << counts->modified << " modified, "
                       << counts->deleted << " deleted\n";
-        if (!ok) std::cerr << "The update was not kept; the case was left as it was.\n";
+        if (!ok) std::cerr << "Parts of the update failed; what was stored before each failure is kept.\n";
         return ok ? 0 : 1;
     }
     if (request.version.empty()) {
@@ -298,7 +298,7 @@ int UpdateOrDiff(const std::string& folder, const std::string& file, const std::
     for (const auto& [name, counts] : parts)
         std::cout << name << ": " << counts->added << " added, " << counts->modified << " modified, "
                   << counts->deleted << " deleted\n";
-    if (!ok) std::cerr << "The update was not kept; the case was left as it was.\n";
+    if (!ok) std::cerr << "Parts of the update failed; what was stored before each failure is kept.\n";
     return ok ? 0 : 1;
 }
 

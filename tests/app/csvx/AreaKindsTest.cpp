@@ -274,18 +274,20 @@ TEST_F(AreaExchange, UncertaintyPatternsAndProbabilities) {
     EXPECT_EQ(m_prompt.Shown().back().text, "Total probability is not equal to 1.0.");
     EXPECT_EQ(m_prompt.Shown().back().title, "Warning");
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM LoadAreaLoadPatternProb").AsInt64(), 2);
-    ASSERT_EQ(Import("AreaLoadUncertaintyPatternProbabilityCsv", WriteFile("q2.csv", {"h", "High,0.5", "Low,0.3", "high,0.2"})),
+    ASSERT_EQ(Import("AreaLoadUncertaintyPatternProbabilityCsv", WriteFile("q2.csv", {"h", "High,0.5", "Low,0.3", "High,0.2"})),
               Outcome::Imported);
     EXPECT_EQ(m_prompt.Shown().back().text, "Importing successful!");
     EXPECT_EQ(Import("AreaLoadUncertaintyPatternProbabilityCsv", WriteFile("q3.csv", {"h", "None,1"})), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "No found pattern: None");
 
-    // Names are matched as the file writes them, letter case aside: a blank
-    // inside the quotes is part of the name.
+    // Names are matched exactly as the file writes them: letter case counts
+    // and a blank inside the quotes is part of the name.
     for (const auto& [kind, line, refused] :
-         {std::tuple{"AreaLoadUncertaintyPatternCsv", "\"north\",High" + months, ""},
+         {std::tuple{"AreaLoadUncertaintyPatternCsv", "\"North\",High" + months, ""},
+          std::tuple{"AreaLoadUncertaintyPatternCsv", "\"north\",High" + months, "No found load area: north"},
           std::tuple{"AreaLoadUncertaintyPatternCsv", "\" North\",High" + months, "No found load area:  North"},
-          std::tuple{"AreaLoadUncertaintyPatternProbabilityCsv", std::string("\"HIGH\",1"), ""},
+          std::tuple{"AreaLoadUncertaintyPatternProbabilityCsv", std::string("\"High\",1"), ""},
+          std::tuple{"AreaLoadUncertaintyPatternProbabilityCsv", std::string("\"HIGH\",1"), "No found pattern: HIGH"},
           std::tuple{"AreaLoadUncertaintyPatternProbabilityCsv", std::string("\"High \",1"), "No found pattern: High "}}) {
         const std::string file = WriteFile("n.csv", {"h", line});
         if (std::string(refused).empty()) {

@@ -605,7 +605,8 @@ TEST(ExportEpc, GeneratorsDistributionCondensersAndAreaTotals) {
     EXPECT_NEAR(Value(e10, 15), 27, 1e-4);
     EXPECT_NEAR(Value(e20, 16), 20, 1e-4);
     EXPECT_EQ(Token(e20, 2), "O NEIL");  // written without the apostrophe ...
-    EXPECT_EQ(f.c.Scalar("SELECT Name FROM Bus WHERE BusID = 20").AsText(), "O'NEIL");  // ... the case keeps it
+    // ... and so stored in the case, bus 20 being the unit's own bus.
+    EXPECT_EQ(f.c.Scalar("SELECT Name FROM Bus WHERE BusID = 20").AsText(), "O NEIL");
     EXPECT_EQ(f.c.Count("GeneratorEPCExport"), 6);
     // Area 1 gets 120 + 40 + 70 + 27 MW, area 2 the 18 MW at bus 20.
     const auto areas = SectionLines(lines, "area");

@@ -171,23 +171,25 @@ TEST(ImportEpc, LoadsAndTheirDuplicates) {
               "7|1|40|100|-1|-2|3\n7|2|0|100|-1|-2|3\n");
     EXPECT_EQ(c.Read(kPslfLogName).substr(0, 42), "Negative load found at Bus:7 -- LoadID:2\r\n");
     EXPECT_TRUE(c.host.messages.empty());
-    // A duplicate is an error of the file: the run keeps nothing, the case
-    // and its log stay as the clean import left them.
-    const std::string log = c.Read(kPslfLogName);
+    // A duplicate is a warning with its message: the section ends, the loads
+    // before it stay and the import goes on with the sections after it.
     std::vector<std::string> withDuplicate = loads;
     withDuplicate.push_back(load(7, "\"\"", 1, 0, 0));
+    withDuplicate.push_back(load(7, "\"3\"", 1, 0, 0));
     ImportPSLF_Old import(c.context);
     EXPECT_EQ(import.ImportPSLFEPC(c.Write("dup.epc", std::string(kHeader) + Section("bus data", {Bus(7, 230)}) +
-                                                          Section("load data", withDuplicate) + "end\n"),
+                                                          Section("load data", withDuplicate) +
+                                                          Section("bus data", {Bus(8, 230)}) + "end\n"),
                                    0, "16"),
-              0);
-    EXPECT_TRUE(import.Failed());
-    EXPECT_EQ(import.ErrorMessage(), "Duplicated load at Bus:7 -- LoadID:1");
-    ASSERT_FALSE(c.host.messages.empty());
+              2);
+    EXPECT_FALSE(import.Failed()) << import.ErrorMessage();
+    ASSERT_EQ(c.host.messages.size(), 1u);
     EXPECT_EQ(c.host.messages.back(), "Duplicated load at Bus:7 -- LoadID:1\r\nPlease correct your load data first.");
-    EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "7\n");
-    EXPECT_EQ(c.Count("PSSELoad"), 2);
-    EXPECT_EQ(c.Read(kPslfLogName), log);
+    EXPECT_EQ(c.Rows("SELECT BusID, LoadID FROM PSSELoad ORDER BY rowid"), "7|1\n7|2\n");
+    EXPECT_EQ(c.Rows("SELECT BusID FROM Bus ORDER BY BusID"), "7\n8\n");
+    EXPECT_NE(c.Read(kPslfLogName).find("Negative load found at Bus:7 -- LoadID:2\r\nDuplicated load at Bus:7 -- LoadID:1\r\n"),
+              std::string::npos)
+        << c.Read(kPslfLogName);
     EXPECT_EQ(c.Db().TransDepth(), 0);
 }
 
@@ -325,17 +327,20 @@ TEST(ImportEpc, QuotedNamesAndContinuedRecordsAsPslfWritesThem) {
 }
 
 // Records that name a bus the bus table does not hold end the import naming
-// the file, line and field; nothing of the run is kept.
+// the file, line and field; nothing of the run is kept. The load section
+// shows its own message instead: its loads before it stay and the import
+// goes on.
 TEST(ImportEpc, RecordsOnMissingBusesEndTheImport) {
     struct Case {
         const char* name;
         std::string section;
         int field;
+        bool goesOn;
     } cases[] = {
-        {"load", Section("load data", {Rec(26, {{1, "9"}, {4, "\"1\""}, {7, "1"}, {8, "5"}})}), 1},
-        {"generator", Section("generator data", {Gen(9, "1", 50, 100, 10, -10)}), 1},
-        {"branch", Section("branch data", {Line(1, 9, 1, 1, 0.01, 0.1, 100, 100, 100)}), 4},
-        {"DC converter", Section("dc converter data", {Rec(26, {{1, "9"}, {4, "1"}, {11, "1"}})}), 1},
+        {"load", Section("load data", {Rec(26, {{1, "9"}, {4, "\"1\""}, {7, "1"}, {8, "5"}})}), 1, true},
+        {"generator", Section("generator data", {Gen(9, "1", 50, 100, 10, -10)}), 1, false},
+        {"branch", Section("branch data", {Line(1, 9, 1, 1, 0.01, 0.1, 100, 100, 100)}), 4, false},
+        {"DC converter", Section("dc converter data", {Rec(26, {{1, "9"}, {4, "1"}, {11, "1"}})}), 1, false},
     };
     for (const Case& k : cases) {
         ExchangeCase c;
@@ -344,9 +349,17 @@ TEST(ImportEpc, RecordsOnMissingBusesEndTheImport) {
         const std::string path = c.Write("bad.epc", text);
         ImportPSLF_Old import(c.context);
         EXPECT_EQ(import.ImportPSLFEPC(path, 0, "16"), 0) << k.name;
-        EXPECT_TRUE(import.Failed()) << k.name;
+        EXPECT_EQ(import.Failed(), !k.goesOn) << k.name;
         const std::string where =
             path + ", line 14, field " + std::to_string(k.field) + ": bus 9 is not in the bus table.";
+        if (k.goesOn) {
+            ASSERT_EQ(c.host.messages.size(), 1u) << k.name;
+            EXPECT_EQ(c.host.messages[0].rfind("Eccor Occured. Err=", 0), 0u) << c.host.messages[0];
+            EXPECT_NE(c.host.messages[0].find(where), std::string::npos) << c.host.messages[0];
+            EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "1\n") << k.name;
+            EXPECT_EQ(c.Count("PSSELoad"), 0) << k.name;
+            continue;
+        }
         EXPECT_NE(import.ErrorMessage().find(where), std::string::npos) << k.name << ": " << import.ErrorMessage();
         EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "5\n") << k.name;
     }

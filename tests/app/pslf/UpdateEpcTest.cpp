@@ -213,7 +213,7 @@ TEST(EpcReader, WholeNumbersAndNumericFields) {
     }
 }
 
-TEST(EpcUpdate, AKeyThatIsNotANumberStopsItsStepAndChangesNothing) {
+TEST(EpcUpdate, AKeyThatIsNotANumberStopsItsStepAndKeepsWhatItChanged) {
     ExchangeCase c;
     c.Db().Execute("INSERT INTO Bus (BusID, Name, BaseKV, Type) VALUES (1, 'A', 138, 1)");
     const std::string path =
@@ -226,7 +226,8 @@ TEST(EpcUpdate, AKeyThatIsNotANumberStopsItsStepAndChangesNothing) {
     EXPECT_FALSE(update.UpdateFromEPC(r, log, notAdded));
     ASSERT_EQ(c.host.messages.size(), 1u);
     EXPECT_EQ(c.host.messages[0].rfind("Error occured. Err=Type mismatch: '2x'", 0), 0u) << c.host.messages[0];
-    EXPECT_EQ(c.Rows("SELECT BusID, Name FROM Bus"), "1|A\n");
+    // The bus the step renamed before the failing record stays renamed.
+    EXPECT_EQ(c.Rows("SELECT BusID, Name FROM Bus"), "1|NEW\n");
     // The bus step's failure puts the pointer back before its box.
     EXPECT_EQ(c.host.pointerBackAt, std::vector<std::size_t>{0});
 }
@@ -243,10 +244,11 @@ TEST(EpcUpdate, OwnerAndCapacitiesMustBeNumbers) {
         const char* failure;  // start of the one message, "" when none
     } cases[] = {
         {"2.5", "12.3456789", "-1.5", "2|12.34567928314209|-1.5\n", ""},
-        {"3x", "50", "0", "9|7|1\n", "Error occured. Err=Type mismatch: '3x'"},
-        // A failed step takes back the steps before it.
-        {"4", "50abc", "0", "9|7|1\n", "Error occured. Err=Type mismatch: '50abc'"},
-        {"4", "50", "1e", "9|7|1\n", "Error occured. Err=Type mismatch: '1e'"},
+        // A failed step changes nothing of its own and the next step goes on.
+        {"3x", "50", "0", "9|50|0\n", "Error occured. Err=Type mismatch: '3x'"},
+        // What the steps before a failed one changed stays changed.
+        {"4", "50abc", "0", "4|7|1\n", "Error occured. Err=Type mismatch: '50abc'"},
+        {"4", "50", "1e", "4|7|1\n", "Error occured. Err=Type mismatch: '1e'"},
     };
     for (const Case& k : cases) {
         ExchangeCase c;
@@ -381,8 +383,10 @@ TEST(EpcUpdate, ATransformerWithoutMVABaseStopsItsStepWithTwoMessages) {
     EXPECT_EQ(c.host.messages[1], "The MAVBase of some transformer is zero. Please change and re-update the case.");
     // The pointer is back before the first of the two boxes.
     EXPECT_EQ(c.host.pointerBackAt, std::vector<std::size_t>{0});
-    // The failed update is undone as a whole, the line step's change too.
-    EXPECT_NEAR(c.Scalar("SELECT R FROM Branch").AsDouble(), 0.5, 1e-7);
+    // The line updated before the transformer step failed stays updated.
+    EXPECT_NEAR(c.Scalar("SELECT R FROM Branch").AsDouble(), 0.01, 1e-7);
+    EXPECT_EQ(update.lines.modified, 1);
+    EXPECT_EQ(c.Db().TransDepth(), 0);
 }
 
 TEST(EpcUpdate, OnlyTheTransformerStepsBoxEndsWithTheErrorNumber) {

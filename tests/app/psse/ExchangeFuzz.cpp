@@ -164,11 +164,10 @@ int RunExchangeInput(ExchangeTarget target, const std::uint8_t* data, std::size_
         }
         DiffWithPSSE diff(context);
         diff.DiffFromPSSE(path);
+        // A part of the update that fails keeps what the parts stored: only
+        // the open transaction is checked.
         UpdateTQWithPSSE update(context);
-        if (!update.UpdateFromRAW(RawUpdateRequest::Everything(path, version))) {
-            result = -1;
-            rejected = true;
-        }
+        if (!update.UpdateFromRAW(RawUpdateRequest::Everything(path, version))) result = -1;
         break;
     }
     case ExchangeTarget::EpcReader: {
@@ -183,10 +182,8 @@ int RunExchangeInput(ExchangeTarget target, const std::uint8_t* data, std::size_
         UpdateTQWithPSLF update(context);
         std::vector<std::string> log;
         bool notAdded = false;
-        if (!update.UpdateFromEPC(RawUpdateRequest::Everything(path, "18"), log, notAdded)) {
-            result = -1;
-            rejected = true;
-        }
+        // As the RAW update: a failed part keeps what the parts stored.
+        if (!update.UpdateFromEPC(RawUpdateRequest::Everything(path, "18"), log, notAdded)) result = -1;
         break;
     }
     case ExchangeTarget::ACSolution: {

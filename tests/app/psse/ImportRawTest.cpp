@@ -354,6 +354,62 @@ TEST(ImportRaw, Version26AdjustmentsMakePhaseShifters) {
     EXPECT_EQ(c.Read(kPsseLogName).find("109"), std::string::npos);
 }
 
+// The adjustment reader and the version-32 multi-terminal DC reader report
+// their own errors: the rows stored before the error stay, and the run reads
+// on from the line after the failing one to its end and is kept.
+TEST(ImportRaw, ASectionThatReportsItsOwnErrorKeepsItsRowsAndTheRunGoesOn) {
+    const std::string branches = "101,102,'1 ',0.01,0.1,0,100,0,0,1.0,5,0,0,0,0,1,0\n"
+                                 "101,102,'2',0.01,0.1,0,100,0,0,1.0,0,0,0,0,0,1,0\n";
+    const std::string adjustments = "101,102,'1',0,30,-30,200,-200,0.1,0,1,0,0\n"
+                                    "101,102,'2',x,1.1,0.9,1.1,0.9,0.1,0,1,0,0\n";
+    const std::string converter = "101,2,20,10,0.5,8,230,1,1,1.2,0.8,0.01,500,0,0,1\n";
+    const std::string lines = "'G',1,1,0,1,101,500,0\n" + converter + "1,101,1,1,'D0',0,0,1\n" +
+                              "'M',1,1,1,1,101,500,0\n" + converter + "1,101,1,1,'D1',0,0,1\n1,4,'1',1,10,0\n";
+    struct Case {
+        const char* name;
+        int version;
+        std::string text;
+        const char* reader;
+        const char* kept;  // SQL whose rows the section stored before the error
+        const char* rows;
+    } cases[] = {
+        {"transformer adjustments", 26,
+         File(26, {{rawfix::Bus, kTwoBuses}, {rawfix::Branch, branches}, {rawfix::XfmrAdj, adjustments}}),
+         "ImportXfmrAdj: ", "SELECT BranchID, RMA FROM NT_Xfmr_RAW", "1|30\n"},
+        {"multi-terminal DC lines", 32,
+         File(32, {{rawfix::Bus, "101,'A',138,3,1,1,1,1,0\n102,'B',138,1,1,1,1,1,0\n"},
+                   {rawfix::MultiTermDC, lines}}),
+         "ImportMultiTerminalDC: ", "SELECT Name FROM DC_Bus WHERE Name = 'D0'", "D0\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ExchangeCase c;
+        c.builder.AddBus(5, 3);
+        const std::string path = c.Write("part.raw", k.text);
+        ImportPSSE import(c.context);
+        EXPECT_EQ(import.ImportPSSERAW(path, std::to_string(k.version)), 0);
+        EXPECT_FALSE(import.Failed()) << import.ErrorMessage();
+        ASSERT_EQ(c.host.messages.size(), 1u);
+        EXPECT_EQ(c.host.messages[0].rfind(std::string(k.reader) + path + ", line ", 0), 0u) << c.host.messages[0];
+        EXPECT_EQ(c.Rows(k.kept), k.rows);
+        // The run read on to its end: the file's buses and the default data are in.
+        EXPECT_EQ(c.Rows("SELECT BusID FROM Bus ORDER BY BusID"), "101\n102\n");
+        EXPECT_GT(c.Count("LoadArea"), 0);
+        EXPECT_EQ(c.Read(kPsseLogName), "");
+        EXPECT_EQ(c.Db().TransDepth(), 0);
+        if (k.version != 26) continue;
+        // The re-read of the same file keeps its adjustment rows the same way.
+        c.host.messages.clear();
+        ImportPSSE reread(c.context);
+        reread.SavePSSERawNonTQInfo(path, "V26");
+        EXPECT_FALSE(reread.Failed()) << reread.ErrorMessage();
+        ASSERT_EQ(c.host.messages.size(), 1u);
+        EXPECT_EQ(c.host.messages[0].rfind(std::string(k.reader) + path + ", line ", 0), 0u) << c.host.messages[0];
+        EXPECT_EQ(c.Rows(k.kept), k.rows);
+        EXPECT_EQ(c.Db().TransDepth(), 0);
+    }
+}
+
 TEST(ImportRaw, TwoTerminalLevelsByControlMode) {
     struct Case {
         const char* mdc;
@@ -398,7 +454,9 @@ struct Refused {
 };
 
 // The import of the file ends naming the reader, file, line and field, and
-// the case keeps its bus and gets no log.
+// the case keeps its bus and gets no log. The version-32 multi-terminal DC
+// reader reports its own errors instead: the import goes on and keeps the
+// file's buses.
 void ExpectRefused(const Refused& k) {
     ExchangeCase c;
     c.builder.AddBus(5, 3);
@@ -407,13 +465,20 @@ void ExpectRefused(const Refused& k) {
     const std::string path = c.Write("bad.raw", text);
     ImportPSSE import(c.context);
     EXPECT_EQ(import.ImportPSSERAW(path, std::to_string(k.version)), 0) << k.name;
+    const bool handled = k.version == 32 && k.section == rawfix::MultiTermDC;
+    const std::string message = std::string(handled ? "ImportMultiTerminalDC: " : "ImportPSSERAW: ") + path +
+                                ", line " + std::to_string(LineOf(text, k.line)) + ", field " +
+                                std::to_string(k.field) + ": " + k.what;
+    if (handled) {
+        EXPECT_FALSE(import.Failed()) << k.name << ": " << import.ErrorMessage();
+        ASSERT_FALSE(c.host.messages.empty()) << k.name;
+        EXPECT_EQ(c.host.messages.back(), message) << k.name;
+        EXPECT_EQ(c.Rows("SELECT BusID FROM Bus ORDER BY BusID"), "101\n102\n") << k.name;
+        EXPECT_TRUE(std::filesystem::exists(c.context.CaseFile(kPsseLogName))) << k.name;
+        return;
+    }
     EXPECT_TRUE(import.Failed()) << k.name;
-    // The version-32 multi-terminal DC reader reports its own errors.
-    const std::string reader =
-        k.version == 32 && k.section == rawfix::MultiTermDC ? "ImportMultiTerminalDC: " : "ImportPSSERAW: ";
-    EXPECT_EQ(import.ErrorMessage(), reader + path + ", line " + std::to_string(LineOf(text, k.line)) + ", field " +
-                                         std::to_string(k.field) + ": " + k.what)
-        << k.name;
+    EXPECT_EQ(import.ErrorMessage(), message) << k.name;
     EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "5\n") << k.name;
     EXPECT_FALSE(std::filesystem::exists(c.context.CaseFile(kPsseLogName))) << k.name;
 }

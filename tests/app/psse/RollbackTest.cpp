@@ -1,10 +1,11 @@
-// A failed import, re-read or update keeps nothing: on a case imported from
-// the RTS-GMLC RAW file, files that fail in different sections (and updates
-// that fail part-way) leave the case's dump and its folder's files as they
-// were. Skipped when the shared data is absent.
+// A failed import or re-read keeps nothing: on a case imported from the
+// RTS-GMLC RAW file, files that fail in different sections leave the case's
+// dump and its folder's files as they were; an update whose part fails keeps
+// what its parts stored. Skipped when the shared data is absent.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -153,7 +154,9 @@ TEST(ExchangeRollback, FailedRawImportsLeaveTheCaseAndItsFilesAsTheyWere) {
     EXPECT_EQ(rts.DumpChange(dump), "");
 }
 
-TEST(ExchangeRollback, UpdatesThatFailPartWayLeaveTheCaseAsItWas) {
+// A part of an update that fails is reported and the others go on: what the
+// parts stored before the failure is kept.
+TEST(ExchangeRollback, AnUpdatePartThatFailsKeepsWhatThePartsStored) {
     RtsCase rts;
     REQUIRE_RTS(rts);
     // Buses renamed and a line changed in the newer file: the bus step
@@ -165,16 +168,17 @@ TEST(ExchangeRollback, UpdatesThatFailPartWayLeaveTheCaseAsItWas) {
                        "'refused'); END");
     rts.c.Db().Execute("UPDATE Bus SET Name = 'OLD' WHERE BusID = 107");
     rts.c.Db().Execute("DELETE FROM Branch WHERE FromBus = 101 AND ToBus = 102");
-    const std::string dump = rts.Dump();
-    const auto files = rts.Files();
 
     UpdateTQWithPSSE update(rts.c.context);
     EXPECT_FALSE(update.UpdateFromRAW(RawUpdateRequest::Everything(path, "32")));
-    ASSERT_FALSE(update.Errors().empty());
+    ASSERT_EQ(update.Errors().size(), 1u);
+    EXPECT_EQ(update.Errors().back().rfind("Error occured in updating branches. Err=", 0), 0u) << update.Errors().back();
     EXPECT_NE(update.Errors().back().find("refused"), std::string::npos) << update.Errors().back();
-    EXPECT_EQ(rts.c.Rows("SELECT Name FROM Bus WHERE BusID = 107"), "OLD\n");
-    EXPECT_EQ(rts.DumpChange(dump), "");
-    EXPECT_EQ(rts.Files(), files);
+    // The bus part ran before the branch part failed: its rename stays, and
+    // the branch that was deleted is not back.
+    EXPECT_EQ(rts.c.Rows("SELECT TRIM(Name) FROM Bus WHERE BusID = 107"), "ALDER NEW\n");
+    EXPECT_GT(update.buses.modified, 0);
+    EXPECT_EQ(rts.c.Count("Branch", "FromBus = 101 AND ToBus = 102"), 0);
     EXPECT_EQ(rts.c.Db().TransDepth(), 0);
     // Without the refusal the same update goes through.
     rts.c.Db().Execute("DROP TRIGGER refuse_branch");
@@ -184,7 +188,7 @@ TEST(ExchangeRollback, UpdatesThatFailPartWayLeaveTheCaseAsItWas) {
     EXPECT_EQ(rts.c.Rows("SELECT TRIM(Name) FROM Bus WHERE BusID = 107"), "ALDER NEW\n");
 }
 
-TEST(ExchangeRollback, FailedEpcImportsAndUpdatesLeaveTheCaseAsItWas) {
+TEST(ExchangeRollback, FailedEpcImportsLeaveTheCaseAsItWasAndUpdatesKeepTheirParts) {
     RtsCase rts;
     REQUIRE_RTS(rts);
     const std::string dump = rts.Dump();
@@ -211,19 +215,21 @@ TEST(ExchangeRollback, FailedEpcImportsAndUpdatesLeaveTheCaseAsItWas) {
             EXPECT_EQ(rts.Files(), files) << bad.name << " append " << append;
         }
     }
-    // An EPC update that fails part-way.
+    // An EPC update that fails part-way keeps what its parts changed before
+    // the failure.
     rts.c.Db().Execute("CREATE TRIGGER refuse_unit BEFORE DELETE ON Generator BEGIN SELECT RAISE(ABORT, 'refused'); "
                        "END");
-    const std::string refused = rts.Dump();
     const std::string path = rts.sources.Write(
         "update.epc", header + goodBuses + "load data [1]\n901 \"NEW A\" 230 \"1\" \"\" : 1 5 1\nend\n");
     UpdateTQWithPSLF update(rts.c.context);
     std::vector<std::string> log;
     bool notAdded = false;
     EXPECT_FALSE(update.UpdateFromEPC(RawUpdateRequest::Everything(path, "18"), log, notAdded));
-    EXPECT_EQ(rts.c.Count("Bus", "BusID IN (901, 902)"), 0);
-    EXPECT_EQ(rts.DumpChange(refused), "");
-    EXPECT_EQ(rts.Files(), files);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.rfind("Error occured. Err=", 0) == 0 && line.find("refused") != std::string::npos;
+    }));
+    EXPECT_EQ(rts.c.Count("Bus", "BusID IN (901, 902)"), 2);
+    EXPECT_EQ(rts.c.Db().TransDepth(), 0);
 }
 
 // A case that a running study holds is not changed by an import, a re-read

@@ -678,3 +678,30 @@ TEST(RawUpdate, APartWithNothingOfItsKindInTheCaseStopsWithItsMessage) {
     EXPECT_TRUE(whole.host.messages.empty()) << whole.host.messages.front();
     EXPECT_EQ(Network(whole), before);
 }
+
+// A part that fails is reported and the parts after it go on; what every
+// part stored, the failed part's rows before its failure included, is kept.
+TEST(RawUpdate, APartThatFailsKeepsWhatThePartsStored) {
+    ExchangeCase c;
+    Import(c, c.Write("old.raw", V30File()), "30");
+    const char* renamed = "101,'BUS A2',138.0,3,0,0,1,1,1,1.0,0.0,1\n"
+                          "102,'BUS B2',138.0,1,0,0,1,1,1,1.0,0.0,1\n"
+                          "103,'BUS C',69.0,1,0,0,2,1,1,1.0,0.0,1\n"
+                          "104,'BUS D',13.8,2,0,0,2,1,1,1.0,0.0,1\n";
+    const char* loads = "102,'1 ',1,1,1,55,10,0,0,0,0,1\n103,'A',1,2,1,20,5,0,0,0,0,1\n";
+    const std::string path = c.Write("new.raw", V30File(renamed, loads));
+    // The load part meets a refusing database at its second load.
+    c.Db().Execute("CREATE TRIGGER refuse_load BEFORE UPDATE ON PSSELoad WHEN OLD.BusID = 103 BEGIN "
+                   "SELECT RAISE(ABORT, 'refused'); END");
+    UpdateTQWithPSSE update(c.context);
+    c.host.messages.clear();
+    EXPECT_FALSE(update.UpdateFromRAW(RawUpdateRequest::Everything(path, "30")));
+    ASSERT_EQ(update.Errors().size(), 1u);
+    EXPECT_EQ(update.Errors()[0].rfind("Error occured. Err=", 0), 0u) << update.Errors()[0];
+    EXPECT_NE(update.Errors()[0].find("refused"), std::string::npos) << update.Errors()[0];
+    EXPECT_EQ(c.host.messages, update.Errors());
+    // The bus part before it and the load it modified first stay.
+    EXPECT_EQ(c.Rows("SELECT TRIM(Name) FROM Bus WHERE BusID IN (101, 102) ORDER BY BusID"), "BUS A2\nBUS B2\n");
+    EXPECT_EQ(c.Rows("SELECT PL FROM PSSELoad WHERE BusID = 102"), "55\n");
+    EXPECT_EQ(c.Db().TransDepth(), 0);
+}

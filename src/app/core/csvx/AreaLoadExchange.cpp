@@ -119,11 +119,11 @@ db::Value NumberOf(const ImportSession& s, const std::string& field, const std::
 
 Outcome ImportAreaLoadUncertaintyPattern(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunImport(env, PatternSpec(e), [&](ImportSession& s) {
-        // An area is named as the file writes it (letter case aside).
+        // An area is named exactly as the file writes it.
         std::set<std::string> areas;
         {
             db::Statement st = env.db.Prepare("SELECT LoadAreaName FROM LoadArea WHERE LoadAreaName IS NOT NULL");
-            while (st.Step()) areas.insert(ToUpper(st.GetText(0)));
+            while (st.Step()) areas.insert(st.GetText(0));
         }
         EmptyTable(env.db, "LoadAreaLoadPattern");
         db::Statement insert = env.db.Prepare(
@@ -132,7 +132,7 @@ Outcome ImportAreaLoadUncertaintyPattern(ExchangeEnv& env, const CatalogueEntry&
         Fields f;
         while (s.file.ReadRecord(14, f)) {
             // An area the case does not have stops the import; nothing is kept.
-            if (!areas.count(ToUpper(f[0]))) s.StopAt(0, "No found load area: " + f[0], MsgIcon::None);
+            if (!areas.count(f[0])) s.StopAt(0, "No found load area: " + f[0], MsgIcon::None);
             db::Params v{f[0], f[1]};
             for (int m = 1; m <= 12; ++m) v.push_back(NumberOf(s, f[1 + m], "M" + std::to_string(m)));
             insert.Reset();
@@ -145,12 +145,12 @@ Outcome ImportAreaLoadUncertaintyPattern(ExchangeEnv& env, const CatalogueEntry&
 Outcome ImportAreaLoadUncertaintyPatternProbability(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec = PatternSpec(e);
     return RunImport(env, spec, [&](ImportSession& s) {
-        // A pattern is named as the file writes it (letter case aside).
+        // A pattern is named exactly as the file writes it.
         std::set<std::string> patterns;
         {
             db::Statement st = env.db.Prepare("SELECT DISTINCT PatternName FROM LoadAreaLoadPattern WHERE PatternName IS "
                                               "NOT NULL");
-            while (st.Step()) patterns.insert(ToUpper(st.GetText(0)));
+            while (st.Step()) patterns.insert(st.GetText(0));
         }
         EmptyTable(env.db, "LoadAreaLoadPatternProb");
         db::Statement insert =
@@ -158,7 +158,7 @@ Outcome ImportAreaLoadUncertaintyPatternProbability(ExchangeEnv& env, const Cata
         float total = 0;
         Fields f;
         while (s.file.ReadRecord(2, f)) {
-            if (!patterns.empty() && !patterns.count(ToUpper(f[0])))
+            if (!patterns.empty() && !patterns.count(f[0]))
                 s.StopAt(0, "No found pattern: " + f[0], MsgIcon::None);
             const db::Value p = NumberOf(s, f[1], "Probability");
             insert.Reset();

@@ -373,6 +373,11 @@ void WriteGeneratorSection(State& s) {
             insert.Execute();
         };
         for (const Unit& u : units) try {
+            // An apostrophe in the name of the unit's bus becomes a blank, in
+            // the case's bus row too.
+            if (u.busName.find('\'') != std::string::npos)
+                s.db.Execute("UPDATE Bus SET Name = ?1 WHERE BusID = ?2",
+                             {noApostrophes(u.busName), static_cast<long long>(u.bus)});
             const auto sh = shares.find(u.name);
             if (sh == shares.end()) {
                 add(u, u.genID, u.bus, u.busName, u.busKV, false, 1.0);

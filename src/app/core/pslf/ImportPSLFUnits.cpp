@@ -97,12 +97,12 @@ void ImportPSLF_Old::ImportLoads(std::int32_t count) {
             Counting("Importing load data...", k, " loads counted !");
         }
     } catch (const DuplicateLoad& e) {
-        m_log.Error(e.what());
+        // A warning of the import: the loads before it stay and the import goes on.
+        m_log.Warn(e.what());
         m_context.host.ShowMessage(std::string(e.what()) + "\r\nPlease correct your load data first.");
     } catch (const std::exception& e) {
-        const std::string text = std::string("Eccor Occured. Err=") + WhereFailed(e);
-        m_log.Error(text);
-        m_context.host.ShowMessage(text);
+        // The loads before it stay and the import goes on.
+        m_context.host.ShowMessage(std::string("Eccor Occured. Err=") + WhereFailed(e));
     }
 }
 

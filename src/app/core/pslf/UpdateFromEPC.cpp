@@ -365,7 +365,7 @@ UpdateTQWithPSLF::UpdateTQWithPSLF(ExchangeContext& context) : m_context(context
 bool UpdateTQWithPSLF::UpdateFromEPC(const RawUpdateRequest& request, std::vector<std::string>& logLines,
                                      bool& generatorsNotAdded) {
     buses = loads = generators = lines = transformers = UpdateCounts{};
-    // One change of the case: a failing step leaves nothing of the update behind.
+    // One change of the case, committed once every step ran.
     std::optional<CaseChange> change;
     try {
         change.emplace(m_context);
@@ -406,12 +406,18 @@ bool UpdateTQWithPSLF::UpdateFromEPC(const RawUpdateRequest& request, std::vecto
         step("Processing Branches...", [&] { update.Lines(lines); }, false, Pointer::BackFirst);
         step(nullptr, [&] { update.Transformers(transformers); }, true, Pointer::BackFirst);
     }
-    if (!ok) {
-        change->Rollback();
-        buses = loads = generators = lines = transformers = UpdateCounts{};
-        return false;
-    }
-    step(nullptr, [&] { change->Commit(); });
+    // A step that failed showed its message and the run went on: what every
+    // step changed, a failed one's rows before its failure included, is kept.
+    bool kept = true;
+    step(nullptr, [&] {
+        try {
+            change->Commit();
+        } catch (...) {
+            kept = false;
+            throw;
+        }
+    });
+    if (!kept) buses = loads = generators = lines = transformers = UpdateCounts{};
     return ok;
 }
 

@@ -22,8 +22,9 @@ public:
     // Runs the checked components (areas are ignored). Notes for the update
     // log go to logLines; generatorsNotAdded is set when a generator was left
     // out or matched no generator at its bus. A component's failure is shown
-    // ("Error occured. Err=...") and the next component runs; false when any
-    // failed.
+    // ("Error occured. Err=...") and the next component runs; what every
+    // component changed, a failed one's rows before its failure included, is
+    // kept. False when any failed.
     bool UpdateFromEPC(const RawUpdateRequest& request, std::vector<std::string>& logLines, bool& generatorsNotAdded);
 
     UpdateCounts buses, loads, generators, lines, transformers;

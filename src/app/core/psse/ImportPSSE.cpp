@@ -202,13 +202,6 @@ std::string ImportPSSE::WhereFailed(const std::exception& e) const {
 
 int ImportPSSE::Finish(const std::string& prefix) {
     CloseFiles();
-    if (m_log.ErrorCount() > 0) {
-        // The section showed its error already.
-        m_change.reset();
-        m_failed = true;
-        m_error = m_log.FirstError();
-        return 0;
-    }
     try {
         m_change->Commit();
     } catch (const std::exception& e) {

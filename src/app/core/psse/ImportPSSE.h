@@ -94,8 +94,9 @@ public:
 private:
     void OpenFiles(const std::string& path);
     void CloseFiles();
-    // The end of a run: commits the case change when no error was met
-    // (returns the warning count), else rolls it back (returns 0).
+    // The end of a run that read every section (a section that reported its
+    // own error and let the run go on included): commits the case change and
+    // returns the warning count; a failed commit rolls it back (returns 0).
     int Finish(const std::string& prefix);
     int Abandon(const std::string& prefix, const std::string& description);
     // "<file>, line <n>: " (just "<file>: " before the first line).

@@ -195,9 +195,8 @@ void ImportPSSE::ImportXfmrAdj() {
             Progress("Importing Xfmr adjustment data...", found);
         }
     } catch (const std::exception& e) {
-        const std::string text = "ImportXfmrAdj: " + WhereFailed(e);
-        m_log.Error(text);
-        m_context.host.ShowMessage(text);
+        // The rows stored before the error stay; the import goes on.
+        m_context.host.ShowMessage("ImportXfmrAdj: " + WhereFailed(e));
     }
 }
 

@@ -241,9 +241,8 @@ void ImportPSSE::ImportMultiTerminalDCV32() {
             }
         }
     } catch (const std::exception& e) {
-        const std::string text = "ImportMultiTerminalDC: " + WhereFailed(e);
-        m_log.Error(text);
-        m_context.host.ShowMessage(text);
+        // The rows stored before the error stay; the import goes on.
+        m_context.host.ShowMessage("ImportMultiTerminalDC: " + WhereFailed(e));
     }
 }
 

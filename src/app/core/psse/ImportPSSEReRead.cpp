@@ -105,9 +105,8 @@ void ImportPSSE::SaveXfmrAdj() {
             Progress("Importing Xfmr adjustment data...", ++count);
         }
     } catch (const std::exception& e) {
-        const std::string text = "ImportXfmrAdj: " + m_source.Where() + e.what();
-        m_log.Error(text);
-        m_context.host.ShowMessage(text);
+        // The rows stored before the error stay; the re-read goes on.
+        m_context.host.ShowMessage("ImportXfmrAdj: " + m_source.Where() + e.what());
     }
 }
 

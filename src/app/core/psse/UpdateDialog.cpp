@@ -126,7 +126,10 @@ bool UpdateTQWithPSSEForm::Update() {
         if (fileType == FileType::PSLF18) {
             request.areas.clear();
             if (updateFromEPC) {
-                ok = updateFromEPC(request, logLines, generatorsNotAdded);
+                // A part that failed showed its own message and the others
+                // went on: what they changed is kept.
+                updateFromEPC(request, logLines, generatorsNotAdded);
+                ok = true;
             } else {
                 errors.push_back("Error: the update from an EPC file is not available in this build. ");
                 m_prompt.MessageBox(errors.back());
@@ -136,8 +139,11 @@ bool UpdateTQWithPSSEForm::Update() {
             // path below: the pointer back, lblStatus hidden, then the message.
             UpdateTQWithPSSE update(m_context);
             update.throwWhenUnreadable = true;
-            ok = update.UpdateFromRAW(request);
+            update.UpdateFromRAW(request);
             errors = update.Errors();
+            // A part that failed showed its own message and the others went
+            // on: what they stored is kept and the press ends as any other.
+            ok = true;
         }
         for (const auto& line : logLines) log.WriteLine(line);
         for (const auto& line : errors) log.WriteLine(line);

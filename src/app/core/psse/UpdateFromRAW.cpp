@@ -489,7 +489,7 @@ bool UpdateTQWithPSSE::UpdateFromRAW(const RawUpdateRequest& request) {
     m_errors.clear();
     buses = loads = generators = branches = UpdateCounts{};
     std::unique_ptr<ImportedFile> file;
-    // One change of the case: a failing step leaves nothing of the update behind.
+    // One change of the case, committed once every step ran.
     std::optional<CaseChange> change;
     try {
         change.emplace(m_context);
@@ -531,19 +531,17 @@ bool UpdateTQWithPSSE::UpdateFromRAW(const RawUpdateRequest& request) {
     }
     if (request.branches)
         step("Processing Branches...", "Error occured in updating branches. Err=", [&] { update.Branches(branches); });
-    if (!m_errors.empty()) {
-        change->Rollback();
-        buses = loads = generators = branches = UpdateCounts{};
-        return false;
-    }
+    // A step that failed showed its message and the run went on: what every
+    // step stored, a failed one's rows before its failure included, is kept.
     try {
         change->Commit();
     } catch (const std::exception& e) {
+        buses = loads = generators = branches = UpdateCounts{};
         m_errors.push_back(std::string("Error Occured. Err=") + e.what());
         m_context.host.ShowMessage(m_errors.back());
         return false;
     }
-    return true;
+    return m_errors.empty();
 }
 
 }  // namespace tq::exchange

@@ -69,8 +69,9 @@ public:
 
     // Runs the checked components in file order. A component that fails is
     // reported ("Error occured. Err=...", for branches "Error occured in
-    // updating branches. Err=...") and the run
-    // goes on with the next; false when any step failed (Errors() lists them).
+    // updating branches. Err=...") and the run goes on with the next; the rows
+    // every component stored, a failed one's before its failure included, are
+    // kept. False when any step failed (Errors() lists them).
     bool UpdateFromRAW(const RawUpdateRequest& request);
     // When set, a file that cannot be read (or a case change that cannot
     // start) is thrown as std::runtime_error before anything is shown or
