@@ -176,6 +176,43 @@ TEST(DeviceRowsTest, RegionRowCountsOnlyAreasWithAShedColumn) {
     EXPECT_NEAR(fix[2] - fix[0], 0.4, 1e-7);
 }
 
+// A region's row counts the load of every bus load in it, with or without a
+// shed-load column (a load below the MW threshold of a case with many bus
+// loads has none and is still the region's to serve); only a load with the
+// column enters the row as "U%d".
+TEST(DeviceRowsTest, RegionRowCountsEveryBusLoad) {
+    struct Case {
+        float load;  // of the second bus load (region 0), every hour
+        bool shed;   // it has a shed-load column this hour
+    };
+    const Case cases[] = {{0.3f, true}, {0.3f, false}, {-0.2f, false}, {0.0f, false}};
+    const auto fixOf = [](float load, bool shed, bool& shedItem) {
+        auto d = TwoRegionCase();
+        AddSecondBusLoad(*d);
+        d->m_dispatchRecords.m_busLoads[0].m_dayLoad.fill(0.0f);
+        d->m_dispatchRecords.m_busLoads[1].m_dayLoad.fill(load);
+        EXPECT_EQ(HOLAXA(*d), 0);
+        d->m_dispatchMode = true;
+        EXPECT_EQ(CallXARCCI(*d), 0);
+        EXPECT_EQ(SetColumnBounds(*d), 0);
+        d->m_dispatchRecords.m_busLoads[1].m_shedFlag = shed;
+        const auto balance = ItemsOf(*d, AddRegionBalanceRows);
+        shedItem = Find(balance, "EBR0", "U1") != nullptr;
+        const Item* fix = Find(balance, "EBR0", "FIX");
+        EXPECT_TRUE(fix);
+        return fix ? fix->value : 0.0;
+    };
+    bool unused = false;
+    const double without = fixOf(0.0f, false, unused);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.load) + (c.shed ? " with" : " without") + " a shed column");
+        bool shedItem = false;
+        const double fix = fixOf(c.load, c.shed, shedItem);
+        EXPECT_EQ(shedItem, c.shed);
+        EXPECT_NEAR(fix - without, double(c.load), 1e-7);
+    }
+}
+
 TEST(DeviceRowsTest, RegionRowsOfExternalEmptyAndSelfTrading) {
     struct Case {
         const char* what;
