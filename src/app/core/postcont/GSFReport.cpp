@@ -10,6 +10,7 @@
 
 #include "app/core/simsetup/GeneralNumber.h"
 #include "common/OleDateTime.h"
+#include "common/BinaryWriters.h"
 #include "common/OpenForReading.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -40,17 +41,6 @@ std::string Factor(float v) {
 
 std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-std::int32_t I32(const unsigned char* p) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                     static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-float F32(const unsigned char* p) {
-    const std::uint32_t u = static_cast<std::uint32_t>(I32(p));
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
 
 // The header and directory of a shift-factor file, record by record: the
 // records before a cut are kept and the cut is told in error. The counts
@@ -88,8 +78,8 @@ DirectoryRead ReadDirectory(const std::string& file) {
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const unsigned char* h = take(g::kHeaderBytes);
     if (!h) return cut();
-    d.counts = g::Counts{I32(h + 8), I32(h + 12), I32(h + 16), I32(h + 20),
-                         I32(h + 24), I32(h + 28), I32(h + 32), I32(h + 36)};
+    d.counts = g::Counts{LoadInt32LE(h + 8), LoadInt32LE(h + 12), LoadInt32LE(h + 16), LoadInt32LE(h + 20),
+                         LoadInt32LE(h + 24), LoadInt32LE(h + 28), LoadInt32LE(h + 32), LoadInt32LE(h + 36)};
     const auto& n = d.counts;
     for (std::int32_t c : {n.B, n.I, n.C, n.N, n.J, n.D, n.P, n.A})
         if (c < 0) {
@@ -107,8 +97,8 @@ DirectoryRead ReadDirectory(const std::string& file) {
     }
     const auto text = [](const unsigned char* p, std::size_t width) { return results::FieldText(p, width); };
     const auto branch = [&](const unsigned char* b) {
-        return std::vector<std::string>{std::to_string(I32(b)), text(b + 4, g::kBusNameBytes),
-                                        std::to_string(I32(b + 24)), text(b + 28, g::kBusNameBytes),
+        return std::vector<std::string>{std::to_string(LoadInt32LE(b)), text(b + 4, g::kBusNameBytes),
+                                        std::to_string(LoadInt32LE(b + 24)), text(b + 28, g::kBusNameBytes),
                                         text(b + 48, g::kCktBytes)};
     };
     const unsigned char* p = nullptr;
@@ -132,7 +122,8 @@ DirectoryRead ReadDirectory(const std::string& file) {
     }
     for (std::int32_t i = 0; i < n.J; ++i) {
         if (!(p = take(g::kInjectionBusBytes))) return cut();
-        d.columnFields.push_back({std::to_string(I32(p)), text(p + 4, g::kBusNameBytes), GeneralSingle(F32(p + 24))});
+        d.columnFields.push_back(
+            {std::to_string(LoadInt32LE(p)), text(p + 4, g::kBusNameBytes), GeneralSingle(LoadFloat32LE(p + 24))});
     }
     for (std::int64_t i = 0; i < static_cast<std::int64_t>(n.D) + n.P; ++i) {
         if (!(p = take(g::kBranchIdentityBytes))) return cut();

@@ -17,6 +17,7 @@
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/results/ResultFileReader.h"
+#include "common/BinaryWriters.h"
 #include "common/OpenForReading.h"
 #include "common/ReplaceFile.h"
 
@@ -28,16 +29,6 @@ using results::ResultFile;
 
 namespace {
 
-std::int32_t I32(const unsigned char* p) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                     static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-}
-float F32(const unsigned char* p) {
-    const std::uint32_t u = static_cast<std::uint32_t>(I32(p));
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
 std::string Text(const unsigned char* p, std::size_t width) { return results::FieldText(p, width); }
 
 bool FileStamp(const std::string& path, std::int64_t& mtime, std::int64_t& size) {
@@ -143,7 +134,7 @@ bool GSFDirectory::Load(const std::string& file, std::string& error) {
         return false;
     }
     std::int32_t h[10];
-    for (int i = 0; i < 10; ++i) h[i] = I32(buf.data() + 4 * i);
+    for (int i = 0; i < 10; ++i) h[i] = LoadInt32LE(buf.data() + 4 * i);
     counts = g::Counts{h[2], h[3], h[4], h[5], h[6], h[7], h[8], h[9]};
     for (int i = 2; i < 10; ++i)
         if (h[i] < 0) {
@@ -161,15 +152,15 @@ bool GSFDirectory::Load(const std::string& file, std::string& error) {
     }
     const unsigned char* p = buf.data();
     auto line = [&](const unsigned char* q) {
-        return BranchName(I32(q), I32(q + 24), Text(q + 48, g::kCktBytes));
+        return BranchName(LoadInt32LE(q), LoadInt32LE(q + 24), Text(q + 48, g::kCktBytes));
     };
     rowFields.clear();
     columnFields.clear();
     {
         const unsigned char* q = buf.data();
         auto branch = [&](const unsigned char* b) {
-            return std::vector<std::string>{std::to_string(I32(b)), Text(b + 4, g::kBusNameBytes),
-                                            std::to_string(I32(b + 24)), Text(b + 28, g::kBusNameBytes),
+            return std::vector<std::string>{std::to_string(LoadInt32LE(b)), Text(b + 4, g::kBusNameBytes),
+                                            std::to_string(LoadInt32LE(b + 24)), Text(b + 28, g::kBusNameBytes),
                                             Text(b + 48, g::kCktBytes)};
         };
         for (int i = 0; i < counts.B; ++i, q += g::kBranchIdentityBytes) rowFields.push_back(branch(q));
@@ -181,7 +172,8 @@ bool GSFDirectory::Load(const std::string& file, std::string& error) {
         }
         for (int i = 0; i < counts.N; ++i, q += g::kNameBytes) rowFields.push_back({Text(q, g::kNameBytes)});
         for (int i = 0; i < counts.J; ++i, q += g::kInjectionBusBytes)
-            columnFields.push_back({std::to_string(I32(q)), Text(q + 4, g::kBusNameBytes), GeneralSingle(F32(q + 24))});
+            columnFields.push_back(
+                {std::to_string(LoadInt32LE(q)), Text(q + 4, g::kBusNameBytes), GeneralSingle(LoadFloat32LE(q + 24))});
         for (int i = 0; i < counts.D + counts.P; ++i, q += g::kBranchIdentityBytes) columnFields.push_back(branch(q));
         for (int i = 0; i < counts.A; ++i, q += g::kLoadAreaBytes)
             columnFields.push_back({Text(q, 20), Text(q + 20, 20)});
@@ -192,8 +184,8 @@ bool GSFDirectory::Load(const std::string& file, std::string& error) {
         rows.push_back(Trim(Text(p, g::kContingencyNameBytes)) + "_" + line(p + g::kContingencyNameBytes));
     for (int i = 0; i < counts.N; ++i, p += g::kNameBytes) rows.push_back(Text(p, g::kNameBytes));
     for (int i = 0; i < counts.J; ++i, p += g::kInjectionBusBytes)
-        columns.push_back("Bus:" + std::to_string(I32(p)) + "      " + Text(p + 4, g::kBusNameBytes) + "  " +
-                          GeneralSingle(F32(p + 24)));
+        columns.push_back("Bus:" + std::to_string(LoadInt32LE(p)) + "      " + Text(p + 4, g::kBusNameBytes) + "  " +
+                          GeneralSingle(LoadFloat32LE(p + 24)));
     for (int i = 0; i < counts.D; ++i, p += g::kBranchIdentityBytes) columns.push_back("DC:" + line(p));
     for (int i = 0; i < counts.P; ++i, p += g::kBranchIdentityBytes) columns.push_back("PAR:" + line(p));
     for (int i = 0; i < counts.A; ++i, p += g::kLoadAreaBytes) columns.push_back("Area:" + Text(p, 20));
@@ -454,7 +446,7 @@ HourData ReadHour(const std::string& path, DirectoryKind kind, std::int64_t elem
     std::vector<unsigned char> buf;
     if (!ReadAt(in, static_cast<std::int64_t>(offset), bytes, buf)) throw std::runtime_error("Cannot read '" + path + "'.");
     d.record.resize(bytes / 4);
-    for (std::size_t i = 0; i < d.record.size(); ++i) d.record[i] = F32(buf.data() + 4 * i);
+    for (std::size_t i = 0; i < d.record.size(); ++i) d.record[i] = LoadFloat32LE(buf.data() + 4 * i);
     return d;
 }
 
@@ -480,7 +472,7 @@ std::vector<std::vector<float>> ReadColumns(const GSFDirectory& g, const std::ve
         for (std::int64_t r = 0; r < n; ++r)
             for (std::size_t j = 0; j < cols.size(); ++j)
                 if (cols[j] >= 0)
-                    out[j][static_cast<std::size_t>(r0 + r)] = F32(buf.data() + r * rowBytes + 4LL * cols[j]);
+                    out[j][static_cast<std::size_t>(r0 + r)] = LoadFloat32LE(buf.data() + r * rowBytes + 4LL * cols[j]);
     }
     return out;
 }
@@ -492,7 +484,7 @@ std::vector<float> ReadRowValues(const GSFDirectory& g, int row) {
     std::vector<unsigned char> buf;
     if (!ReadAt(in, g.counts.RowOffset(row), out.size() * 4, buf))
         throw std::runtime_error("Cannot read the shift factors of '" + g.path + "'.");
-    for (std::size_t c = 0; c < out.size(); ++c) out[c] = F32(buf.data() + 4 * c);
+    for (std::size_t c = 0; c < out.size(); ++c) out[c] = LoadFloat32LE(buf.data() + 4 * c);
     return out;
 }
 
