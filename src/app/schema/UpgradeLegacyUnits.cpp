@@ -842,8 +842,12 @@ bool SplitHourlyResourceShapes(UpgradeContext& ctx) {
 }
 
 bool AddHourlyResourceVariation(UpgradeContext& ctx) {
-    for (const char* c : {"CommitmentVariation", "CommitmentPdf", "DispatchVariation", "DispatchPdf", "Capacity"})
-        AddColumnIfMissing(ctx, "HourlyResource", c, db::Value(0));
+    // Only the commitment variation is probed: a case that has it gets none
+    // of the other four columns. One of them already there does not stop the
+    // step.
+    if (!ctx.ColumnExists("CommitmentVariation", "HourlyResource"))
+        for (const char* c : {"CommitmentVariation", "CommitmentPdf", "DispatchVariation", "DispatchPdf", "Capacity"})
+            AddColumnIfMissing(ctx, "HourlyResource", c, db::Value(0));
     if (!ParameterExists(ctx, 25)) {
         AddParameter(ctx, 25, "Monte Carlo Variable Selection", "11110", "Generator,line,load,fuel group, wind");
     } else if (auto v = ParameterValue(ctx, 25); v && v->size() == 4) {

@@ -91,11 +91,13 @@ void SortZoneOrders(std::vector<ZoneDispatch>& zones, const TQData& data) {
     }
 }
 
-// `value` rounded half away from zero at 10^-n, with p = 10^|n|.
+// `value` rounded half away from zero at 10^-n, with p = 10^|n|: scaled by
+// 10^n (for n < 0 the double 1/p), rounded, and divided by the same scale.
 double RoundWithPower(double value, int n, double p) {
-    const double x = n < 0 ? value / p : value * p;
+    const double scale = n < 0 ? 1.0 / p : p;
+    const double x = value * scale;
     const double r = x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5);
-    return n < 0 ? r * p : r / p;
+    return r / scale;
 }
 
 }  // namespace

@@ -129,12 +129,17 @@ TEST_F(LegacyStepTest, PartnerColumnsComeOnlyWithTheProbedOne) {
          {{"GenMaint", "MaintEndHour"}, {"BranchMER", "Hour1"}, {"BranchMER", "Hour2"}}},
         {AddIOCurveRampDownRate, {"IOCurve", "RampDownRate"}, {{"zzzThermalIOImport", "RampDownRate"}}},
         {AddIOCurveQuickStart, {"IOCurve", "QuickStart"}, {{"zzzThermalIOImport", "QuickStart"}}},
+        {AddHourlyResourceVariation, {"HourlyResource", "CommitmentVariation"},
+         {{"HourlyResource", "CommitmentPdf"}, {"HourlyResource", "DispatchVariation"},
+          {"HourlyResource", "DispatchPdf"}, {"HourlyResource", "Capacity"}}},
     };
     for (const auto& c : cases) {
         for (const bool probedThere : {false, true}) {
             SCOPED_TRACE(std::string(c.probed.second) + (probedThere ? " present" : " missing"));
             FreshCase();
             Tables(20080601, {"GenMaint", "BranchMER", "IOCurve", "zzzThermalIOImport"});
+            Tables(20060428, {"HourlyResource"});
+            Tables(1, {"SimulationControl"});
             if (probedThere)
                 db.Execute(std::string("ALTER TABLE ") + c.probed.first + " ADD COLUMN " + c.probed.second + " INTEGER");
             Run({c.step});
@@ -150,6 +155,12 @@ TEST_F(LegacyStepTest, PartnerColumnsComeOnlyWithTheProbedOne) {
     EXPECT_EQ(StepError(AddMaintenanceHours), "");
     EXPECT_TRUE(db::ColumnExists(db, "Hour2", "BranchMER"));
     EXPECT_TRUE(db::ColumnExists(db, "MaintEndHour", "GenMaint"));
+    FreshCase();
+    Tables(20060428, {"HourlyResource"});
+    Tables(1, {"SimulationControl"});
+    db.Execute("ALTER TABLE HourlyResource ADD COLUMN Capacity REAL");
+    EXPECT_EQ(StepError(AddHourlyResourceVariation), "");
+    EXPECT_TRUE(db::ColumnExists(db, "DispatchPdf", "HourlyResource"));
 }
 
 TEST_F(LegacyStepTest, SharedPumpedStorageRowsBecomeEachUnitsOwn) {

@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +20,6 @@
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/exchange/ExchangeForms.h"
 #include "app/ui/postcont/PostContForms.h"
-#include "app/ui/reports/CrrReportForm.h"
 
 using namespace tq;
 
@@ -40,10 +38,7 @@ protected:
     void SetUp() override {
         NetworkFormsUi::SetUp();
         Db().ExecuteScript(
-            "UPDATE SimulationControl SET Value = NULL WHERE ParameterID = 11 OR Name = 'Simulation Start Date';"
-            "DELETE FROM FTR;"  // a CRR start date may be an empty text, never NULL
-            "INSERT INTO FTR (ID, Name, StartDate, EndDate, FTRMW, TimePattern, FTRType) VALUES "
-            "(1, 'CRR1', '', '2010-01-31', 10, 'All', 'Obligation');");
+            "UPDATE SimulationControl SET Value = NULL WHERE ParameterID = 11 OR Name = 'Simulation Start Date';");
     }
     std::string Dump() const { return schema::DumpDatabase(m_context.CaseConnection); }
 
@@ -81,21 +76,6 @@ TEST_F(EmptyDatesUi, FormsOpenWithoutADateAskForOneAndTakeATypedOne) {
          [this] { return ui::MakePostContingencyForm(nullptr, m_context, m_prompt, m_openers, m_launcher, nullptr, 10); },
          "DTPicker1", "cmdGo", "Please give the Start Date.", "2/1/2015",
          [](QDialog& f) { return TextOf(f, "txtHour"); }, "745"},
-        {"ReportCRRFTR", nullptr,
-         [this]() -> std::unique_ptr<QDialog> {
-             auto form = std::make_unique<ui::CrrReportForm>(m_context, m_prompt, &m_openers);
-             form->AddAll();
-             auto* selected = form->findChild<QTreeWidget*>("ListView2");
-             selected->topLevelItem(0)->setSelected(true);
-             emit selected->itemClicked(selected->topLevelItem(0), 0);  // shows the entry's setting
-             return form;
-         },
-         "dtpCRRStartDate", "cmdChangeCRR", "Please give the start date.", "01/07/2010",
-         [](QDialog& f) {
-             test::ClickButton(&f, "cmdChangeCRR");
-             return f.findChild<QTreeWidget*>("ListView2")->topLevelItem(0)->text(2).toStdString();
-         },
-         "1/7/2010"},
     };
     for (const DateForm& c : forms) {
         SCOPED_TRACE(c.form);

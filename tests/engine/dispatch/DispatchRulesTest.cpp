@@ -15,6 +15,21 @@ TEST(DispatchRulesTest, RoundToDigits) {
     EXPECT_EQ(RoundToDigits(1234.5, -2), 1200.0);
     EXPECT_EQ(RoundToDigits(2.5f, 0), 3.0);
     EXPECT_NEAR(RoundToDigits(20.00049, 3), 20.0, 1e-12);
+    // A negative n scales by the double 10^n (0.1, 0.01 ...) and divides by
+    // it again: a value a hair below a tie that the scaling lifts onto the
+    // tie rounds away from zero.
+    const struct {
+        double value;
+        int n;
+        double rounded;
+    } scaled[] = {
+        {14.999999999999998, -1, 20.0},
+        {-14.999999999999998, -1, -20.0},
+        {464.99999999999994, -1, 470.0},
+        {1249.0, -2, 1200.0},
+        {1250.0, -2, 1300.0},
+    };
+    for (const auto& c : scaled) EXPECT_EQ(RoundToDigits(c.value, c.n), c.rounded) << c.value << " at " << c.n;
 }
 
 TEST(DispatchRulesTest, TieBreakSeparatesEqualValues) {

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -22,7 +23,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "app/core/gis/BaseMap.h"
 #include "app/core/gis/BusPrices.h"
@@ -68,6 +71,21 @@ constexpr const char* kNoSolution =
     "Solution index cannot be retrieved. Please run simulation first.";
 
 QString Coordinate(double v) { return QString::number(v, 'f', 4); }
+
+// Calls its handler each time a key is let go in the watched widget (once per
+// key: the repeats of a key held down are not told).
+class KeyReleaseFilter : public QObject {
+public:
+    KeyReleaseFilter(QObject* parent, std::function<void()> onRelease)
+        : QObject(parent), m_onRelease(std::move(onRelease)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) m_onRelease();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onRelease;
+};
 
 // A sample line of a drawing pattern, for a legend.
 class PatternSample : public QWidget {
@@ -207,17 +225,18 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     };
     m_mtnStart->OnDateChanged([setDuration](const QDate&) { setDuration(); });
     m_mtnEnd->OnDateChanged([setDuration](const QDate&) { setDuration(); });
-    connect(m_mtnDuration, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // Each key let go in the duration box sets the end date from it; a new
+    // end date writes its whole days back into the box ("3.5" shows as 4).
+    m_mtnDuration->installEventFilter(new KeyReleaseFilter(m_mtnDuration, [this] {
         std::string error;
-        const long long days = DurationDays(text.toStdString(), error);
+        const long long days = DurationDays(m_mtnDuration->text().toStdString(), error);
         if (!error.empty()) {
             m_prompt.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::Critical);
             return;
         }
         if (days < 0) return;
-        const QSignalBlocker block(m_mtnEnd);
         m_mtnEnd->setDate(m_mtnStart->date().addDays(days));
-    });
+    }));
     setDuration();
 
     auto* present = new QWidget(pages);

@@ -51,17 +51,6 @@ std::string S(const QString& text) { return text.toStdString(); }
 
 QDate ToQDate(const OleDateTime& d) { return QDate(d.GetYear(), d.GetMonth(), d.GetDay()); }
 
-// A required date left empty: its message, the focus on it, and false.
-bool DatesGiven(app::Prompt& prompt, std::initializer_list<std::pair<DateField*, const char*>> fields) {
-    for (const auto& [field, message] : fields)
-        if (field->IsEmpty()) {
-            prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
-            field->setFocus();
-            return false;
-        }
-    return true;
-}
-
 template <class W>
 W* Named(W* widget, const char* name) {
     widget->setObjectName(name);
@@ -141,10 +130,11 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
     auto* settings = new QHBoxLayout;
     auto* crr = Named(new QGroupBox("Setting of CRR:", this), "Frame_CRRSetting");
     auto* crrGrid = new QGridLayout(crr);
-    // A CRR without dates shows none; Set asks for them.
+    // The CRR dates always hold a date: today's until an entry of the
+    // selected list is clicked.
     m_crrStart = Named(new DateField(crr), "dtpCRRStartDate");
     m_crrEnd = Named(new DateField(crr), "dtpCRREndDate");
-    for (DateField* d : {m_crrStart, m_crrEnd}) d->SetEmptyAllowed(true);
+    for (DateField* d : {m_crrStart, m_crrEnd}) d->SetOleDate(app::Today());
     m_mw = Named(new QLineEdit(crr), "txtMW");
     m_mw->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), m_mw));
     m_pattern = Named(new QComboBox(crr), "cmbHourSelection");
@@ -162,11 +152,9 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
 
     auto* report = Named(new QGroupBox("Report Setting", this), "Frame4");
     auto* repGrid = new QGridLayout(report);
-    // A study without dates leaves the report dates empty; the reports ask
-    // for them.
+    // The report dates always hold a date: the study's at load.
     m_reportStart = Named(new DateField(report), "dtpReportStartDate");
     m_reportEnd = Named(new DateField(report), "dtpReportEndDate");
-    for (DateField* d : {m_reportStart, m_reportEnd}) d->SetEmptyAllowed(true);
     m_trial = Named(new QComboBox(report), "cmbMonteCarlo");
     repGrid->addWidget(new QLabel("Start Date:", report), 0, 0);
     repGrid->addWidget(m_reportStart, 0, 1);
@@ -273,6 +261,7 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
             QTreeWidgetItem* it = m_selected->topLevelItem(i);
             if (!it->isSelected()) continue;
             crr->setTitle("Setting of CRR: " + it->text(1));
+            // A date text that reads as no date leaves its box as it is.
             const OleDateTime s = app::ParseDateText(S(it->text(2))), e = app::ParseDateText(S(it->text(3)));
             m_crrStart->SetOleDate(s);
             m_crrEnd->SetOleDate(e);
@@ -287,8 +276,6 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
             m_mw->setFocus();
             return;
         }
-        if (!DatesGiven(m_prompt, {{m_crrStart, "Please give the start date."}, {m_crrEnd, "Please give the end date."}}))
-            return;
         for (QTreeWidgetItem* it : m_selected->selectedItems()) {
             it->setText(2, Q(app::FormatDateMDY(m_crrStart->OleDate())));
             it->setText(3, Q(app::FormatDateMDY(m_crrEnd->OleDate())));
@@ -359,7 +346,7 @@ void CrrReportForm::SetExternal(bool external) {
     }
     for (DateField* d : {m_reportStart, m_reportEnd}) {
         d->setDateRange(first, last);
-        if (!d->IsEmpty()) d->setDate(d->date());
+        d->setDate(d->date());
     }
     m_trial->setEnabled(!external);
     m_congestionCost->setEnabled(!external);
@@ -478,9 +465,6 @@ std::string CrrReportForm::RunReport(Kind kind) {
     };
     status("");
     const std::vector<app::CrrListEntry> entries = Selected();
-    if (!DatesGiven(m_prompt, {{m_reportStart, "Please give the report start date."},
-                               {m_reportEnd, "Please give the report end date."}}))
-        return "";
     const OleDateTime start = m_reportStart->OleDate(), end = m_reportEnd->OleDate();
     if (m_external->isChecked() && !app::HasExternalPrices(m_context.CasePath)) {
         m_prompt.MessageBox(app::kCrrNoExternalPrices, app::MsgButtons::OK, app::MsgIcon::Exclamation);

@@ -229,6 +229,27 @@ TEST_F(GisFormUi, MaintenanceViewWithoutSolutionAndDuration) {
     EXPECT_EQ(FirstMessage(), "Duration is too long. Please modify it.");
     EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::Critical);
     EXPECT_EQ(form.findChild<ui::DateField*>("MtnEndDate")->date(), QDate(2006, 1, 5));
+    // A duration typed key by key: each key let go sets the end date, and an
+    // end date that changes writes its whole days back into the box.
+    const struct {
+        const char* typed;
+        QDate end;
+        const char* shown;
+    } typedDurations[] = {
+        {"3.5", QDate(2006, 1, 5), "4"},    // "3." gives 3 days, "3.5" four: the box shows 4
+        {"2.5", QDate(2006, 1, 3), "2.5"},  // 2.5 rounds to 2, the end date of "2." stays
+        {"12", QDate(2006, 1, 13), "12"},
+    };
+    for (const auto& c : typedDurations) {
+        SCOPED_TRACE(c.typed);
+        duration->clear();
+        QTest::keyClicks(duration, c.typed);
+        EXPECT_EQ(form.findChild<ui::DateField*>("MtnEndDate")->date(), c.end);
+        EXPECT_EQ(duration->text().toStdString(), c.shown);
+    }
+    duration->setText("3");
+    QTest::keyClick(duration, Qt::Key_End);  // a key that types nothing sets the end date too
+    EXPECT_EQ(form.findChild<ui::DateField*>("MtnEndDate")->date(), QDate(2006, 1, 4));
 }
 
 // An error while the maintenance view is drawn is told with the form's own

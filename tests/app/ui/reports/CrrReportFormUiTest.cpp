@@ -21,7 +21,10 @@
 #include "../Screenshot.h"
 #include "app/core/market/ExternalLMP.h"
 #include "app/core/reports/CrrForm.h"
+#include "app/core/shell/Module1.h"
+#include "app/core/shell/PublicCalendar.h"
 #include "app/results/ResultFixture.h"
+#include "app/schema/DatabaseDump.h"
 #include "app/ui/reports/CrrReportForm.h"
 
 namespace tq::test {
@@ -376,6 +379,62 @@ TEST_F(CrrFormUi, AClickOnTheSelectedListShowsTheLastSelectedEntryInListOrder) {
     EXPECT_EQ(form.findChild<QGroupBox*>("Frame_CRRSetting")->title().toStdString(), "Setting of CRR: CRR2");
     EXPECT_EQ(mw->text().toStdString(), "5");
     EXPECT_EQ(form.findChild<QComboBox*>("cmbHourSelection")->currentText().toStdString(), "Offpeak");
+}
+
+// The date boxes always hold a date: the CRR dates today's until a click
+// shows an entry's, the report dates the study's. A date text that reads as no
+// date leaves its box as it is, and an emptied box goes back to its date, so
+// "Set" and the reports take the boxes as they stand and ask nothing.
+TEST_F(CrrFormUi, TheDateBoxesAlwaysHoldADate) {
+    Db().Execute("UPDATE FTR SET StartDate = '' WHERE ID = 2");
+    const std::string before = schema::DumpDatabase(m_context.CaseConnection);
+    ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+    form.AddAll();
+    auto* list = form.findChild<QTreeWidget*>("ListView2");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    ASSERT_EQ(list->topLevelItem(1)->text(1), "CRR2");
+    const QDate today = QDate::currentDate();
+    struct Box {
+        const char* name;
+        QDate atLoad, afterClicks;
+    };
+    const std::vector<Box> boxes = {
+        {"dtpCRRStartDate", today, QDate(2010, 1, 6)},  // CRR1's start stays: CRR2 has none
+        {"dtpCRREndDate", today, QDate(2010, 1, 7)},
+        {"dtpReportStartDate", QDate(2010, 1, 1), QDate(2010, 1, 1)},
+        {"dtpReportEndDate", QDate(2010, 1, 31), QDate(2010, 1, 31)},
+    };
+    for (const Box& b : boxes) {
+        ui::DateField* field = DateFieldNamed(&form, b.name);
+        ASSERT_NE(field, nullptr) << b.name;
+        EXPECT_EQ(field->date(), b.atLoad) << b.name;
+    }
+    // "Set" before any click writes the boxes' dates.
+    list->topLevelItem(0)->setSelected(true);
+    form.findChild<QLineEdit*>("txtMW")->setText("3");
+    ClickButton(&form, "cmdChangeCRR");
+    EXPECT_EQ(list->topLevelItem(0)->text(2).toStdString(), app::FormatDateMDY(app::Today()));
+    list->topLevelItem(0)->setText(2, "1/6/2010");
+    emit list->itemClicked(list->topLevelItem(0), 0);
+    list->topLevelItem(0)->setSelected(false);
+    list->topLevelItem(1)->setSelected(true);
+    emit list->itemClicked(list->topLevelItem(1), 0);
+    for (const Box& b : boxes) {
+        ui::DateField* field = DateFieldNamed(&form, b.name);
+        EXPECT_EQ(field->date(), b.afterClicks) << b.name;
+        TypeDate(field, "");
+        EXPECT_EQ(field->date(), b.afterClicks) << b.name << " emptied";
+    }
+    ClickButton(&form, "cmdChangeCRR");
+    EXPECT_EQ(list->topLevelItem(1)->text(2).toStdString(), "1/6/2010");
+    EXPECT_EQ(list->topLevelItem(1)->text(3).toStdString(), "1/7/2010");
+    // A typed date is taken whole.
+    TypeDate(DateFieldNamed(&form, "dtpCRRStartDate"), "01/07/2010");
+    ClickButton(&form, "cmdChangeCRR");
+    EXPECT_EQ(list->topLevelItem(1)->text(2).toStdString(), "1/7/2010");
+    EXPECT_TRUE(m_prompt.Messages().empty());
+    form.close();
+    EXPECT_TRUE(schema::DumpDatabase(m_context.CaseConnection) == before) << "the form changed the case";
 }
 
 // Row 90's value is compared as a number with 1: the pattern list follows
