@@ -245,9 +245,8 @@ int AdjustBlockCosts(float* costs, const float* blockMW, int& count, int maxPass
 namespace {
 
 // The costs of the hourly LP, or with `multiPeriod` those of the
-// multi-period LP (its own dispatch-step thermal costs, the virtual bids
-// only while their status-changed flag is set, the load areas' shedding at
-// parameter 32 alone).
+// multi-period LP (its own dispatch-step thermal costs, the load areas'
+// shedding at parameter 32 alone).
 int ColumnCosts(TQData& data, bool multiPeriod) {
     const TQControl& c = data.TQControl;
     DispatchRecords& dr = data.m_dispatchRecords;
@@ -290,7 +289,7 @@ int ColumnCosts(TQData& data, bool multiPeriod) {
     }
     // Virtual bids: blocks with one tie-break in the dispatch pass, the bid's
     // average price in the commitment pass; a demand bid's costs negated.
-    if (c.m_marketType == 1 && (!multiPeriod || data.m_mpState.m_commitChangeFlag)) {
+    if (c.m_marketType == 1) {
         if (data.m_dispatchMode) {
             std::vector<BlockCostEntry> entries;
             std::vector<double> prices;
