@@ -125,6 +125,55 @@ int ThermalDispatchCosts(TQData& data, XAColumnRuns& runs) {
     return 0;
 }
 
+// The multi-period dispatch step: the blocks of every unit that is on
+// (200) or a quick-start candidate (150) and has two blocks or more, at
+// block price x multiplier plus the emission cost, made non-decreasing
+// unit by unit and separated by one tie-break over all of them; the block
+// columns of every other unit with two blocks or more cost nothing.
+// 1 when a unit's emission cost is not available.
+int MultiPeriodThermalDispatchCosts(TQData& data, XAColumnRuns& runs) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    std::vector<BlockCostEntry> entries;
+    std::vector<double> costs;
+    for (int i = 0; i < data.m_thermalCount; ++i) {
+        const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
+        const int blocks = std::min(t.m_blockCount, 7);
+        if (blocks < 2) continue;
+        if (t.m_commitStatus != kCommitOn && t.m_commitStatus != kCommitQuickStart) {
+            for (int k = 1; k < blocks; ++k) runs.Add(XALP::kObj, t.m_blockColumns[std::size_t(k)], 0.0);
+            continue;
+        }
+        std::array<float, 8> cost{}, mw{};
+        for (int k = 0; k < blocks; ++k) mw[std::size_t(k)] = t.m_blockMW[std::size_t(k)];
+        for (int k = 1; k < blocks; ++k) {
+            double c = double(t.m_blockPrice[std::size_t(k)] * t.m_costMultiplier);
+            double emission = 0.0;
+            if (ThermalEmissionCost(data, i, k, emission) != 0) return 1;
+            c += emission;
+            cost[std::size_t(k)] = float(c);
+        }
+        const std::array<float, 8> original = cost;
+        int count = blocks;
+        if (AdjustBlockCosts(cost.data(), mw.data(), count) == 2) {
+            LogQuiet("Thermal " + data.TGenV[std::size_t(i)].GeneratorName + " block costs can't be adjusted!");
+            for (int k = 1; k < blocks; ++k) {
+                LogQuiet("Original cost for block " + std::to_string(k) + " : " + Num(original[std::size_t(k)]));
+            }
+        }
+        for (int k = 1; k < blocks; ++k) {
+            entries.push_back({i, k});
+            costs.push_back(cost[std::size_t(k)]);
+        }
+    }
+    std::vector<int> order;
+    SortIndicesWithTieBreak(costs, order, 3);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const BlockCostEntry& e = entries[std::size_t(order[k])];
+        runs.Add(XALP::kObj, dr.m_thermal[std::size_t(e.unit)].m_blockColumns[std::size_t(e.block)], costs[k]);
+    }
+    return 0;
+}
+
 void ThermalCommitmentCosts(TQData& data, XAColumnRuns& runs) {
     DispatchRecords& dr = data.m_dispatchRecords;
     const bool as = data.TQControl.m_asEnabled;
@@ -193,13 +242,18 @@ int AdjustBlockCosts(float* costs, const float* blockMW, int& count, int maxPass
     return changed ? 1 : 0;
 }
 
-int SetColumnCosts(TQData& data) {
+namespace {
+
+// The costs of the hourly LP, or with `multiPeriod` those of the
+// multi-period LP (its own dispatch-step thermal costs, the load areas'
+// shedding at parameter 32 alone).
+int ColumnCosts(TQData& data, bool multiPeriod) {
     const TQControl& c = data.TQControl;
     DispatchRecords& dr = data.m_dispatchRecords;
     // The costs go as one list of "OBJ" items.
     XAColumnRuns runs(*data.xalp, c.m_multiPeriod);
     if (data.m_dispatchMode) {
-        if (ThermalDispatchCosts(data, runs) != 0) return 1;
+        if ((multiPeriod ? MultiPeriodThermalDispatchCosts(data, runs) : ThermalDispatchCosts(data, runs)) != 0) return 1;
     } else {
         ThermalCommitmentCosts(data, runs);
     }
@@ -281,7 +335,9 @@ int SetColumnCosts(TQData& data) {
     // Load areas, then unserved reserve of regions and combined areas/regions.
     for (int a = 0; a < data.m_loadAreaCount; ++a) {
         ZoneDispatch& z = dr.m_loadAreas[std::size_t(a)];
-        if (z.m_shedFlag) runs.Add(XALP::kObj, z.m_shedColumn, double(c.m_penalty32) + double(a) * 1e-6);
+        if (z.m_shedFlag) {
+            runs.Add(XALP::kObj, z.m_shedColumn, double(c.m_penalty32) + (multiPeriod ? 0.0 : double(a) * 1e-6));
+        }
         const int region = data.LoadAreaV[std::size_t(a)].m_regionPosition;
         const bool external = region >= 0 && region < data.m_regionCount && data.RegionV[std::size_t(region)].m_externalSys;
         if (!c.m_asEnabled && !external && z.m_inReserveModel && z.m_reserveColumn >= 0) {
@@ -350,3 +406,9 @@ int SetColumnCosts(TQData& data) {
     runs.Flush();
     return 0;
 }
+
+} // namespace
+
+int SetColumnCosts(TQData& data) { return ColumnCosts(data, false); }
+
+int SetMultiPeriodColumnCosts(TQData& data) { return ColumnCosts(data, true); }

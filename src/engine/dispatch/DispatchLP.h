@@ -71,6 +71,9 @@ int SetColumnBounds(TQData& data);
 // within `maxPasses` passes (the costs are then left as they were).
 int AdjustBlockCosts(float* costs, const float* blockMW, int& count, int maxPasses = 100000);
 int SetColumnCosts(TQData& data);
+// The costs of the multi-period LP's columns (its thermal commitment-step
+// costs are written over them by the multi-period order).
+int SetMultiPeriodColumnCosts(TQData& data);
 int AddSystemEnergyBalance(TQData& data);
 int AddIslandEnergyBalances(TQData& data);
 

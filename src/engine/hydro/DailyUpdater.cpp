@@ -331,9 +331,8 @@ int DailyUpdater::update(const CalendarDate& date, TQData& data) {
     if (c.m_hydroThermalCoordination) data.m_hourlyState.m_htcIteration = 0;
     data.m_hourlyState.m_dispatchCount = 0;
 
-    // The credit costs of the day: option 3 prices the dispatch with them,
-    // and the hour's emission costs of options 2 and 3 take the credit-cost
-    // period that holds the hour's day.
-    if (c.m_modelEmission >= 2 && EmissionModel::UpdateCreditCosts(data, date) != 0) return 1;
+    // Option 3 prices the day with the credit costs in force on the day
+    // (option 2 keeps those of its year start).
+    if (c.m_modelEmission == 3 && EmissionModel::UpdateCreditCosts(data, date) != 0) return 1;
     return 0;
 }

@@ -19,11 +19,12 @@ void AddScaledRow(std::vector<float>& target, const std::vector<float>& source, 
 
 }  // namespace
 
-void BuildUnitDistributionGSF(NetworkData& net) {
+void BuildUnitDistributionGSF(NetworkData& net, bool withVirtualBids) {
     const GSFMatrix& table = net.m_gsf;  // read only
     const int rows = table.RowCount();
+    const int lastKind = withVirtualBids ? kUnitVirtualBid : kUnitCAES;
     for (NetworkUnit& unit : net.m_units) {
-        if (unit.m_kind > kUnitCAES || unit.m_generationDistribution.empty()) continue;
+        if (unit.m_kind > lastKind || unit.m_generationDistribution.empty()) continue;
         unit.m_gsf.assign(static_cast<size_t>(rows), 0.0f);
         for (const GenerationDistributionEntry& entry : unit.m_generationDistribution) {
             int column = -1;

@@ -424,6 +424,6 @@ int LossModel::UpdateTQDataGSF(NetworkData& net, const LossTaskRunner& run) cons
     });
     BuildInterfaceGSF(net);
     BuildNomogramGSF(net, false);
-    if (net.m_hasGenerationDistribution) BuildUnitDistributionGSF(net);
+    if (net.m_hasGenerationDistribution) BuildUnitDistributionGSF(net, net.m_params.m_marketType == 1);
     return 0;
 }

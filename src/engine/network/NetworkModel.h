@@ -39,7 +39,9 @@ int UpdateGSF(NetworkData& net);
 int BuildInterfaceGSF(NetworkData& net);
 int BuildNomogramGSF(NetworkData& net, bool append);
 // Every distributed unit's own shift-factor vector from the current table.
-void BuildUnitDistributionGSF(NetworkData& net);
+// `withVirtualBids`: the virtual bids too (the loss model's refresh, day-ahead
+// market).
+void BuildUnitDistributionGSF(NetworkData& net, bool withVirtualBids = false);
 
 // The table's file: GSF.bin (empty name) or GSF_<name>.bin in the case folder.
 int WriteGSFBinary(NetworkData& net, const std::string& name);

@@ -192,7 +192,9 @@ int MultiPeriod_ConstructCommitmentOrder(TQData& data) {
             if (o & kMinUpBit) cost += m.m_minUpTimeAdder;
             double emission = 0.0;
             if (ThermalEmissionCost(data, int(i), emission) != 0) return 1;
-            costs[i] = double(cost + float(emission));
+            // The adder adds to the float sum: one rounding, of the total.
+            cost = float(double(cost) + emission);
+            costs[i] = double(cost);
         }
         std::vector<int> rank;
         std::vector<double> separated = costs;
@@ -272,16 +274,7 @@ int MultiPeriod_FixCommitment(TQData& data) {
 }
 
 int MultiPeriod_AdjustThermalBlockCosts(TQData& data) {
-    // The dispatch step prices the blocks of committed units as the hourly
-    // LP does (block prices, emission adders, non-decreasing, one tie-break
-    // over all blocks); every other resource is priced as there, but for the
-    // load areas' shedding columns, which cost parameter 32 alone.
-    if (SetColumnCosts(data) > 0) return 1;
-    const DispatchRecords& dr = data.m_dispatchRecords;
-    for (int a = 0; a < data.m_loadAreaCount && std::size_t(a) < dr.m_loadAreas.size(); ++a) {
-        const ZoneDispatch& z = dr.m_loadAreas[std::size_t(a)];
-        if (z.m_shedFlag) AddColumnItem(data, "OBJ", z.m_shedColumn, double(data.TQControl.m_penalty32));
-    }
+    if (SetMultiPeriodColumnCosts(data) > 0) return 1;
     if (data.m_dispatchMode || !Sized(data)) return 0;
     const std::vector<double> costs = MultiPeriodCommitmentCosts(data);
     for (int i = 0; i < data.m_thermalCount; ++i) {

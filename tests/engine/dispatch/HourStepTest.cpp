@@ -730,7 +730,10 @@ TEST(HourStepTest, MultiPeriodAreaSheddingCostsParameter32Alone) {
         ASSERT_EQ(multiPeriod ? MultiPeriod_FixCommitment(data) : SetColumnBounds(data), 0);
         ASSERT_EQ(Finalize(data), 0);
         ASSERT_TRUE(data.m_dispatchRecords.m_loadAreas[1].m_shedFlag);
-        const int from = data.xalp->NumItems;
+        // A plain model: the cost items stay in the item list to be read.
+        XALP& lp = *data.xalp;
+        ASSERT_EQ(XARCCI(lp, 0, lp.MaxNumRows, lp.MaxNumCols, lp.MaxNonZeros), 0);
+        const int from = lp.NumItems;
         ASSERT_EQ(multiPeriod ? MultiPeriod_AdjustThermalBlockCosts(data) : SetColumnCosts(data), 0);
         // The last cost item of each column is the one that holds.
         std::map<std::string, double> cost;
@@ -742,9 +745,76 @@ TEST(HourStepTest, MultiPeriodAreaSheddingCostsParameter32Alone) {
             ASSERT_TRUE(cost.count("UA1"));
             EXPECT_EQ(cost["UA0"], 4000.0);
             EXPECT_EQ(cost["UA1"], 4000.0);
-        } else if (cost.count("UA1")) {
+        } else {
+            ASSERT_TRUE(cost.count("UA1"));
             EXPECT_EQ(cost["UA1"], 4000.0 + 1e-6);
         }
+    }
+}
+
+// The multi-period dispatch step prices the blocks of the units that are on
+// (200) or quick-start candidates (150) only, every block of such a unit,
+// and puts 0 on the blocks of every other unit; the hourly dispatch pass
+// prices every unit above 100 and only the blocks that have MW.
+TEST(HourStepTest, MultiPeriodDispatchStepPricesUnitsOnOrQuickStartOnly) {
+    const std::vector<UnitSpec> units = {
+        {"On", {50, 100, 100}, {0, 20, 30}, 200},
+        {"QuickStart", {50, 100}, {0, 25}, 150},
+        {"FlexUp", {50, 100}, {0, 35}, 121},
+        {"NonSpin", {50, 100}, {0, 45}, 111},
+        {"ZeroBlock", {50, 0, 100}, {0, 22, 28}, 200},
+        {"Falling", {50, 100, 100}, {0, 40, 30}, 200},
+        {"SamePrice", {50, 100}, {0, 30}, 200},
+    };
+    struct Case {
+        const char* column;
+        double hourly;        // -1: no cost item
+        double multiPeriod;
+    } cases[] = {
+        {"G0", -1, -1},        // the minimum output is not priced
+        {"G1", 20, 20},
+        {"G2", 30, 30},
+        {"G11", 25, 25},
+        {"G21", 35, 0},
+        {"G31", 45, 0},
+        {"G41", -1, 22},       // a block without MW
+        {"G42", 28, 28},
+        {"G51", 34, 34},       // 40 then 30: averaged, the upper a tenth above
+        {"G52", 36, 36},
+        {"G61", 30, 30},
+    };
+    for (const bool multiPeriod : {false, true}) {
+        SCOPED_TRACE(multiPeriod ? "multi-period" : "hourly");
+        auto d = OneBusCase(units, 300);
+        TQData& data = *d;
+        ASSERT_EQ(HOLAXA(data), 0);
+        data.TQControl.m_multiPeriod = multiPeriod;
+        data.m_dispatchMode = true;
+        ASSERT_EQ(CallXARCCI(data), 0);
+        // A plain model: the cost items stay in the item list to be read.
+        XALP& lp = *data.xalp;
+        ASSERT_EQ(XARCCI(lp, 0, lp.MaxNumRows, lp.MaxNumCols, lp.MaxNonZeros), 0);
+        const int from = lp.NumItems;
+        ASSERT_EQ(multiPeriod ? MultiPeriod_AdjustThermalBlockCosts(data) : SetColumnCosts(data), 0);
+        std::map<std::string, double> cost;
+        for (int i = from; i < data.xalp->NumItems; ++i) {
+            if (data.xalp->SlotRowName(i) == "OBJ")
+                cost[std::string(data.xalp->SlotColumnName(i))] = data.xalp->CoeffList[std::size_t(i)];
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.column);
+            const double expected = multiPeriod ? c.multiPeriod : c.hourly;
+            if (expected < 0) {
+                EXPECT_EQ(cost.count(c.column), 0u);
+            } else {
+                // The tie-break moves a cost by a few thousandths at most.
+                ASSERT_EQ(cost.count(c.column), 1u);
+                if (expected == 0) EXPECT_EQ(cost[c.column], 0.0);
+                else EXPECT_NEAR(cost[c.column], expected, 0.0025);
+            }
+        }
+        // The two blocks at 30 are told apart, the earlier unit's the lower.
+        EXPECT_LT(cost["G2"], cost["G61"]);
     }
 }
 

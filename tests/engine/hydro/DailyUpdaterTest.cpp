@@ -300,7 +300,7 @@ TEST(DailyUpdater, CreditCostsOfTheDayReachEveryMember) {
         {3, CalendarDate(2012, 3, 1), {5.0f, 2.0f}, 4.0f * 0.6f * 5.0f * 0.5f},
         {3, CalendarDate(2012, 7, 14), {5.0f, 0.0f}, 4.0f * 0.6f * 5.0f * 0.5f},
         {3, CalendarDate(2012, 7, 15), {8.0f, 0.0f}, 4.0f * 0.6f * 8.0f * 0.5f},
-        {2, CalendarDate(2012, 7, 15), {8.0f, 0.0f}, 4.0f * 0.6f * 8.0f * 0.5f},
+        {2, CalendarDate(2012, 7, 15), {}, 0.0f},  // the year start's, kept all year
         {1, CalendarDate(2012, 7, 15), {}, 0.0f},  // fixed adders: no credit costs
     };
     for (const Case& c : cases) {

@@ -12,6 +12,8 @@
 #include "engine/core/LoopRules.h"
 #include "engine/core/TQData.h"
 #include "engine/core/TempFolder.h"
+#include "engine/core/wiring/EngineEmissionSteps.h"
+#include "engine/hydro/DailyUpdater.h"
 #include "engine/loops/RecordingSteps.h"
 #include "TestFiles.h"
 
@@ -342,3 +344,50 @@ TEST_F(UnitState, AFailedPreparationStepEndsThePreparation) {
 }
 
 }  // namespace
+
+// Emission option 2 stores the credit costs in force on the year's first
+// study day at the year start, and the days of the year keep them.
+TEST(LoopRules, OptionTwoTakesItsCreditCostsAtTheYearStart) {
+    struct Case {
+        CalendarDate studyStart;
+        std::vector<float> credit;  // SO2, NOx
+    } cases[] = {
+        {CalendarDate(2012, 1, 1), {5.0f, 2.0f}},
+        {CalendarDate(2012, 7, 20), {8.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.studyStart.GetMonth());
+        TQData d;
+        d.TQControl.m_startDate = c.studyStart;
+        d.TQControl.m_endDate = CalendarDate(2012, 12, 31);
+        d.TQControl.m_modelEmission = 2;
+        d.TQControl.m_emissionGroupMode = 2;
+        d.m_year = 2012;
+        d.m_EMTypeID = {1, 2};
+        d.m_EMTypeName = {"SO2", "NOx"};
+        d.m_EMTypeBasis = {0, 1};
+        d.m_numEmGroup = 2;
+        d.m_EMRequirementsAllYear.assign(2, std::vector<EmissionRequirement>(1));
+        EmissionRequirement& so2 = d.m_EMRequirementsAllYear[0][0];
+        so2.v_m_startDate = {CalendarDate(2012, 1, 1), CalendarDate(2012, 7, 15)};
+        so2.v_m_endDate = {CalendarDate(2012, 7, 14), CalendarDate(2012, 12, 31)};
+        so2.v_m_emCreditCost = {5.0f, 8.0f};
+        EmissionRequirement& nox = d.m_EMRequirementsAllYear[1][0];
+        nox.v_m_startDate = {CalendarDate(2012, 1, 1)};
+        nox.v_m_endDate = {CalendarDate(2012, 3, 31)};
+        nox.v_m_emCreditCost = {2.0f};
+        d.TGenV.resize(1);
+        UnitEmissionData unit;
+        unit.m_emissionGroups = {0, 1};
+        unit.m_emissionGroupShares = {1.0f, 1.0f};
+        unit.m_emissionCreditCost = {9.0f, 9.0f};
+        d.m_thermalEmission.push_back(unit);
+        EngineEmissionSteps steps;
+        ASSERT_EQ(steps.StartYear(d), 0);
+        EXPECT_EQ(d.m_thermalEmission[0].m_emissionCreditCost, c.credit);
+        for (const CalendarDate day : {CalendarDate(2012, 3, 1), CalendarDate(2012, 8, 1)}) {
+            ASSERT_EQ(DailyUpdater::update(day, d), 0);
+            EXPECT_EQ(d.m_thermalEmission[0].m_emissionCreditCost, c.credit);
+        }
+    }
+}

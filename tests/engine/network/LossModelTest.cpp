@@ -324,6 +324,54 @@ TEST(DeliveryFactors, AdjustedShiftFactorsDoNotAccumulateAndIgnoreTheWorkerCount
     EXPECT_NE(inlineFactors[3], 1.0f);
 }
 
+// The loss model's refresh gives the distributed virtual bids their own
+// rows in the day-ahead market (market type 1) and only there; the other
+// kinds have theirs in either market.
+TEST(DeliveryFactors, VirtualBidsGetTheirOwnRowsInTheDayAheadMarket) {
+    LogCapture log;
+    TempCaseFolder dir;
+    for (const int market : {1, 2}) {
+        SCOPED_TRACE(market);
+        NetworkData net;
+        MeshedNetwork(net, 12, 16, 3);
+        for (Branch& br : net.m_branches) br.R = 0.02f;
+        net.m_params.m_useLossModel = true;
+        net.m_params.m_marketType = market;
+        LossModel::MarkLossElements(net);
+        Build(net, dir.Path());
+        for (NetworkBus& bus : net.m_buses) bus.m_recordedIslandId = bus.m_islandId;
+        LossModel::CalculateLossMatrix(net);
+        LossModel model;
+        ASSERT_EQ(model.LoadLossMatrix(net), 0);
+        model.StoreGSF(net);
+        net.m_hasGenerationDistribution = true;
+        const GenerationDistributionEntry atBus{"BUS", "B3", net.BusIndexOf(3), -1, 0.5f};
+        const GenerationDistributionEntry atBus7{"BUS", "B7", net.BusIndexOf(7), -1, 0.5f};
+        for (const int kind : {int(kUnitThermal), int(kUnitCAES), int(kUnitVirtualBid)}) {
+            AddUnit(net, 3, 100.0f, kind);
+            net.m_units.back().m_generationDistribution = {atBus, atBus7};
+        }
+        DeliveryFactorInputs in;
+        in.m_hour = 5;
+        in.m_marketType1 = market == 1;
+        in.m_busInjections.assign(net.m_buses.size(), 0.0);
+        in.m_columnInjections.assign(static_cast<size_t>(net.m_layout.m_totalColumns), 0.0f);
+        in.m_busLoadSum = 1.0;
+        model.CalcDeliveryFactor(net, in, RunLossTasksInline);
+        ASSERT_EQ(model.UpdateTQDataGSF(net, RunLossTasksInline), 0);
+        const size_t first = net.m_units.size() - 3;
+        const std::vector<float>& thermal = net.m_units[first].m_gsf;
+        ASSERT_EQ(thermal.size(), static_cast<size_t>(net.m_gsf.RowCount()));
+        EXPECT_TRUE(std::any_of(thermal.begin(), thermal.end(), [](float v) { return v != 0.0f; }));
+        EXPECT_EQ(net.m_units[first + 1].m_gsf, thermal);
+        if (market == 1) {
+            EXPECT_EQ(net.m_units[first + 2].m_gsf, thermal);
+        } else {
+            EXPECT_TRUE(net.m_units[first + 2].m_gsf.empty());
+        }
+    }
+}
+
 TEST(LossModel, AreaBranchLossesFromStoredVoltages) {
     NetworkData net;
     AddArea(net, "A", "R1");

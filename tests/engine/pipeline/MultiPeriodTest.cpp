@@ -367,6 +367,21 @@ TEST(MultiPeriodCosts, MemberOrdersSortTheCostsAsFloatWithTheIndexQuicksort) {
     EXPECT_EQ(h.data.m_mpState.m_loadAreas[0].m_commitOrder, (std::vector<int>{1, 2, 3, 0}));
 }
 
+// The emission adder goes into the float order cost as a double added to
+// it, rounded once: 8192 + (2^-11 + 2^-36) rounds up to the next float,
+// 8192.000977, as unit 0's 8192 + 0.0006 does; the two then tie and keep
+// their unit order (the adder rounded to float first, 2^-11, would leave
+// 8192 and put unit 1 first).
+TEST(MultiPeriodCosts, TheEmissionAdderIsAddedToTheFloatSumWithOneRounding) {
+    Horizon h(2);
+    h.data.m_mpState.m_commitOrderOptions = 131;
+    h.data.TQControl.m_modelEmission = 2;
+    for (int i = 0; i < 2; ++i) h.Steps(i).m_commitBaseCost = 8192.0f;
+    h.data.m_emissionGroupCostAdder = {0.0006, std::ldexp(1.0, -11) + std::ldexp(1.0, -36)};
+    EXPECT_EQ(MultiPeriod_ConstructCommitmentOrder(h.data), 0);
+    EXPECT_EQ(h.data.m_mpState.m_loadAreas[0].m_commitOrder, (std::vector<int>{0, 1}));
+}
+
 // ---- Replay of a saved commitment ----
 
 TEST(MultiPeriodReplay, CodesOfTheLineSetStatusAndReason) {

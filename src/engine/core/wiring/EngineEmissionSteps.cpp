@@ -1,5 +1,6 @@
 #include "engine/core/wiring/EngineEmissionSteps.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/TQData.h"
@@ -136,11 +137,17 @@ int EngineEmissionSteps::StartYear(TQData& data) {
     m_model.StartYear();
     m_model.FillUnitInfos(data.m_EMTypeID, fuels, data.m_unitEmissionRates, data.m_fuelEmissionRates, year);
     PublishCostAdders(data);
-    if (m_model.DailyUpdate(data.m_EMRequirementsAllYear, year - data.TQControl.m_startDate.GetYear()) != 0) return 1;
     const CalendarDate& studyStart = data.TQControl.m_startDate;
     const CalendarDate& studyEnd = data.TQControl.m_endDate;
     const CalendarDate start = studyStart.GetYear() == year ? studyStart : CalendarDate(year, 1, 1);
     const CalendarDate end = studyEnd.GetYear() == year ? studyEnd : CalendarDate(year, 12, 31);
+    if (m_model.DailyUpdate(data.m_EMRequirementsAllYear, year - studyStart.GetYear()) != 0) return 1;
+    // The units' credit costs for the whole year: those in force on the
+    // year's first day (the days of the year do not change them).
+    for (UnitEmissionData& unit : data.m_thermalEmission) {
+        std::fill(unit.m_emissionCreditCost.begin(), unit.m_emissionCreditCost.end(), 0.0f);
+    }
+    if (EmissionModel::UpdateCreditCosts(data, start) != 0) return 1;
     return m_model.ProrateAllowances(start, end);
 }
 
