@@ -177,6 +177,47 @@ TEST_F(AreaExchange, AreaGeneralAddsUnknownAreasAndLogsUnknownShapes) {
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
+// The area is found by the value of its identifier field: one with a fraction
+// finds none and adds an area under the nearest whole number, a half to the
+// even one, unless the case has that area already.
+TEST_F(AreaExchange, AreaGeneralIdentifierWithAFraction) {
+    const std::string tail = ",\"NO\",\"YES\",\"YES\",5,0,25,0,15,0,0,0,2000,2000,1,0,95,0,YES,100,\"Flat\"";
+    const struct {
+        const char* id;
+        const char* areas;  // LoadAreaID:LoadAreaName after the import; empty: refused, nothing changed
+        const char* log;
+    } cases[] = {
+        {"7.5", "1:North 2:South 8:Eight", "\"LoadAreaID: 7.5 not found in the LoadArea table\"\r\n"},
+        {"6.5", "1:North 2:South 6:Eight", "\"LoadAreaID: 6.5 not found in the LoadArea table\"\r\n"},
+        {"2.0", "1:North 2:Eight", ""},
+        {"2.5", "", "LoadAreaID: '2.5' adds 2, which the LoadArea table holds already"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        m_db.BeginTrans();
+        const std::string before = Dump();
+        const std::string file = WriteFile("a.csv", {"\"Area_General\",\"x\"", "a", "b", "c", "\"\"", "h",
+                                                     std::string(c.id) + ",\"Eight\",\"\"" + tail});
+        const bool refused = *c.areas == '\0';
+        const Outcome outcome = refused ? Import("AreaGeneralCsv", file, {MsgResult::No}) : Import("AreaGeneralCsv", file);
+        if (!refused) {
+            EXPECT_EQ(outcome, Outcome::Imported) << m_prompt.Shown().back().text;
+            EXPECT_EQ(m_db.Scalar("SELECT group_concat(LoadAreaID || ':' || LoadAreaName, ' ') FROM "
+                                  "(SELECT LoadAreaID, LoadAreaName FROM LoadArea ORDER BY LoadAreaID)").AsText(),
+                      c.areas);
+            EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM LoadArea WHERE typeof(LoadAreaID) <> 'integer'").AsInt64(), 0);
+            EXPECT_EQ(LogText(), c.log);
+        } else {
+            EXPECT_EQ(outcome, Outcome::Failed);
+            const auto& shown = m_prompt.Shown();
+            ASSERT_GE(shown.size(), 2u);
+            EXPECT_NE(shown[shown.size() - 2].text.find(c.log), std::string::npos) << shown[shown.size() - 2].text;
+            EXPECT_EQ(DumpDifference(before, Dump()), "");
+        }
+        m_db.RollbackTrans();
+    }
+}
+
 TEST_F(AreaExchange, BusAssignmentMovesBusesWithTheirUnits) {
     const std::string file = WriteFile(
         "b.csv", {"x LOADAREA_BUS_ASSIGNMENT x", "h", "205,\"B\",69,\" north \",\"\"", "206,\"C\",69,\"North\",\"\"",

@@ -114,5 +114,58 @@ TEST_F(CombinedAreaExchange, NewIdentifiersPercentagesTypesAndLoggedMembers) {
     EXPECT_EQ(LogText(), "m2.csv line 6: \"RegionName:  west not found in the Region table\"\r\n");
 }
 
+// The combined area or region is found by the value of its identifier field:
+// one with a fraction finds none. The general file then adds one under the
+// nearest whole number, a half to the even one, unless the case has it; the
+// member file logs the record and goes on.
+TEST_F(CombinedAreaExchange, IdentifierWithAFraction) {
+    const std::string tail = ",\"NO\",\"YES\",\"NO\",5,0,0,1,0,\"NO\",1,#FALSE#,100,\"Peak\"";
+    const struct {
+        const char* id;
+        const char* combined;  // CombinedAreaRegionID:Name after the import; empty: refused, nothing changed
+        const char* log;
+    } cases[] = {
+        {"2.5", "1:EastNorth 2:New 3:All", "\"CombinedAreaRegionID: 2.5 not found in the CombinedAreaRegion table\"\r\n"},
+        {"0.5", "0:New 1:EastNorth 3:All", "\"CombinedAreaRegionID: 0.5 not found in the CombinedAreaRegion table\"\r\n"},
+        {"3.0", "1:EastNorth 3:New", ""},
+        {"3.4", "", "CombinedAreaRegionID: '3.4' adds 3, which the CombinedAreaRegion table holds already"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        m_db.BeginTrans();
+        const std::string before = Dump();
+        const std::string file = WriteFile("g.csv", {"\"CombinedAreaRegion_General\",\"x\"", "a", "b", "\"\"", "h",
+                                                     std::string(c.id) + ",\"New\"" + tail});
+        const bool refused = *c.combined == '\0';
+        const Outcome outcome = refused ? Import("CombinedAreaRegionGeneralCsv", file, {MsgResult::No})
+                                        : Import("CombinedAreaRegionGeneralCsv", file);
+        if (!refused) {
+            EXPECT_EQ(outcome, Outcome::Imported);
+            EXPECT_EQ(m_db.Scalar("SELECT group_concat(CombinedAreaRegionID || ':' || Name, ' ') FROM (SELECT "
+                                  "CombinedAreaRegionID, Name FROM CombinedAreaRegion ORDER BY CombinedAreaRegionID)")
+                          .AsText(),
+                      c.combined);
+            EXPECT_EQ(LogText(), c.log);
+        } else {
+            EXPECT_EQ(outcome, Outcome::Failed);
+            const auto& shown = m_prompt.Shown();
+            ASSERT_GE(shown.size(), 2u);
+            EXPECT_NE(shown[shown.size() - 2].text.find(c.log), std::string::npos) << shown[shown.size() - 2].text;
+            EXPECT_EQ(DumpDifference(before, Dump()), "");
+        }
+        m_db.RollbackTrans();
+    }
+
+    const std::string members = WriteFile(
+        "m.csv", {"\"CombinedAreaRegion_Assignment\",\"x\"", "a", "b", "\"\"", "h", "3.5,\"All\",\"Region\",\"East\"",
+                  "3.0,\"All\",\"Region\",\"West\""});
+    Import("CombinedAreaRegionAssignmentCsv", members, {MsgResult::No});
+    EXPECT_EQ(LogText(), "m.csv line 6: \"All not found in the CombinedAreaRegion table\"\r\n");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(CombinedAreaRegionID || ':' || Type || ':' || AreaOrRegionID || ':' || "
+                          "typeof(CombinedAreaRegionID), ' ') FROM CombinedAreaRegionDefinition")
+                  .AsText(),
+              "3:1:2:integer");
+}
+
 }  // namespace
 }  // namespace tq::test

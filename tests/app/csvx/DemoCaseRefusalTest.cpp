@@ -227,8 +227,8 @@ std::vector<Refusal> Refusals() {
          SetField(2, 0, 0, "99999"), 1, {"GeneratorList.csv line 3", "column 2 (Name)", "is the name of the unit of GeneratorKey"}},
         {"maintenance of a unit that is not there", "Thermal", "Maintenance", "GeneratorMaintenance.csv", 4,
          SetField(4, 0, 0, "99999"), 1, {"GeneratorMaintenance.csv line 5", "'99999' names no unit"}},
-        {"a bus number with a fraction", "Bus", "General", "Bus.csv", 2, SetField(2, 0, 0, "101.0000001"), 1,
-         {"Bus.csv line 3", "column 1 (BusID)", "is not a whole number"}},
+        {"a bus number with a fraction next to a bus", "Bus", "General", "Bus.csv", 2, SetField(2, 0, 0, "101.0000001"), 1,
+         {"Bus.csv line 3", "BusID: '101.0000001' adds 101, which the Bus table holds already"}},
         // Negative penalties.
         {"a negative interface ramp penalty", "Interface", "Ramping Rate", "InterfaceRamping.csv", 4,
          SetField(4, 0, 5, "-1.5"), 1, {"InterfaceRamping.csv line 5", "column 6 (RampUpPenalty)", "outside 0 to"}},

@@ -156,6 +156,44 @@ TEST_F(NetworkExchange, BusGeneralNotAssignedNamesNewBusesAndRefusedNames) {
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
+// A bus number is found as written: with a fraction it finds no bus and adds
+// one numbered by the nearest whole number, a half to the even one, unless
+// that number is a bus already. A text is refused.
+TEST_F(NetworkExchange, BusGeneralBusNumberWithAFractionAddsTheNearestWholeBus) {
+    const struct {
+        const char* busId;
+        const char* buses;  // BusID:Name after the import; empty: refused, nothing changed
+        const char* message;
+    } cases[] = {
+        {"4.5", "1:A 2:B 3:C 4:New", ""},
+        {"5.5", "1:A 2:B 3:C 6:New", ""},
+        {"2.0", "1:A 2:New 3:C", ""},
+        {"2.5", "", "System error:Bus.csv line 3, BusID: '2.5' adds 2, which the Bus table holds already"},
+        {"1.4", "", "System error:Bus.csv line 3, BusID: '1.4' adds 1, which the Bus table holds already"},
+        {"abc", "", "Bus.csv line 3, column 1 (BusID)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.busId);
+        m_db.BeginTrans();
+        const std::string before = Dump();
+        const std::string file =
+            WriteFile("Bus.csv", {"BUS_GENERAL", "header", std::string(c.busId) + ",New,138,1,1,0,0,0,False,N/A,N/A,N/A,N/A,1"});
+        const Outcome outcome = Import("BusGeneralCsv", file);
+        if (*c.buses != '\0') {
+            EXPECT_EQ(outcome, Outcome::Imported) << m_prompt.Messages().back();
+            EXPECT_EQ(m_db.Scalar("SELECT group_concat(BusID || ':' || Name, ' ') FROM "
+                                  "(SELECT BusID, Name FROM Bus ORDER BY BusID)").AsText(),
+                      c.buses);
+            EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Bus WHERE typeof(BusID) <> 'integer'").AsInt64(), 0);
+        } else {
+            EXPECT_EQ(outcome, Outcome::Failed);
+            EXPECT_NE(m_prompt.Messages().back().find(c.message), std::string::npos) << m_prompt.Messages().back();
+            EXPECT_EQ(DumpDifference(before, Dump()), "");
+        }
+        m_db.RollbackTrans();
+    }
+}
+
 TEST_F(NetworkExchange, YesNoColumnsTakeTheWordsOrAnyNumber) {
     // The column's own conversion: True/False, #TRUE#/#FALSE# or a number,
     // 0 is No and any other number Yes.
@@ -295,11 +333,10 @@ TEST_F(NetworkExchange, BranchXABCNumbersNewBranchesAndLogsUnknownOnes) {
                          "Branch2.csv line 4, column 1: Type mismatch: 'x5' is not a number\r\n");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
-    // A text where a column-converted number stands, or a fraction where the key stands, refuses the file, naming the column.
+    // A text where a column-converted number stands refuses the file, naming the column.
     for (const auto& [record, named] :
          {std::pair{std::string("0,3,\"C\",1,\"A\",\"6\",#TRUE#,0.5,0,10,20,30,abc,0,#FALSE#,#FALSE#,,,,,0,0,0,0,0,0,1,1,1"),
-                    std::string("Branch3.csv line 3, Ratio: 'abc' is not a number")},
-          std::pair{"7.5,1,\"\",2,\"\",\"1\"" + tail, std::string("Branch3.csv line 3, column 1: '7.5' is not a whole number")}}) {
+                    std::string("Branch3.csv line 3, Ratio: 'abc' is not a number")}}) {
         const std::string file3 = WriteFile("Branch3.csv", {"\"BRANCH\"", "h", record});
         EXPECT_EQ(Import("BranchXABCCsv", file3, {MsgResult::No}), Outcome::Failed);
         EXPECT_NE(m_prompt.Shown()[m_prompt.Shown().size() - 2].text.find(named), std::string::npos)
@@ -312,6 +349,39 @@ TEST_F(NetworkExchange, BranchXABCNumbersNewBranchesAndLogsUnknownOnes) {
     EXPECT_EQ(Import("BranchXABCCsv", other), Outcome::Failed);
     EXPECT_EQ(m_prompt.Shown().back().text, "Selected file is not in the proper format!");
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Branch Data");
+}
+
+// The BranchID marks a new branch when it is 0 as a Long takes it (a half to
+// the even one); any other number names the branch of exactly that value, so
+// a fraction names none and is logged.
+TEST_F(NetworkExchange, BranchXABCBranchIdWithAFraction) {
+    const std::string tail = ",#TRUE#,0.5,0,10,20,30,1,0,#FALSE#,#FALSE#,,,,,0,0,0,0,0,0,1,1,1";
+    const struct {
+        const char* id;
+        Outcome outcome;
+        const char* branches;  // BranchID:CKT of every branch after the import
+        const char* log;
+    } cases[] = {
+        {"0.4", Outcome::Imported, "5:1 6:1 7:2 8:x", ""},
+        {"-0.5", Outcome::Imported, "5:1 6:1 7:2 8:x", ""},
+        {"7.0", Outcome::Imported, "5:1 6:1 7:x", ""},
+        {"7.5", Outcome::Rejected, "5:1 6:1 7:2", "Branch.csv line 3: \"BranchID: 7.5 not found in the Branch table\"\r\n"},
+        {"0.6", Outcome::Rejected, "5:1 6:1 7:2", "Branch.csv line 3: \"BranchID: 0.6 not found in the Branch table\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        m_db.BeginTrans();
+        const std::string file =
+            WriteFile("Branch.csv", {"\"BRANCH\"", "h", std::string(c.id) + ",1,\"\",2,\"\",\"x\"" + tail});
+        EXPECT_EQ(c.outcome == Outcome::Imported ? Import("BranchXABCCsv", file)
+                                                 : Import("BranchXABCCsv", file, {MsgResult::No}),
+                  c.outcome);
+        EXPECT_EQ(m_db.Scalar("SELECT group_concat(BranchID || ':' || CKT, ' ') FROM "
+                              "(SELECT BranchID, CKT FROM Branch ORDER BY BranchID)").AsText(),
+                  c.branches);
+        if (*c.log != '\0') EXPECT_EQ(LogText(), c.log);
+        m_db.RollbackTrans();
+    }
 }
 
 // Impedances and ratings are leading-number fields: an empty field is 0,

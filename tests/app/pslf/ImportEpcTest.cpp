@@ -326,10 +326,10 @@ TEST(ImportEpc, QuotedNamesAndContinuedRecordsAsPslfWritesThem) {
               "1|O'HARE, N|230|1\n2|A: B / C|230|1\n3|WEST 3|138|1\n4||138|2\n");
 }
 
-// Records that name a bus the bus table does not hold end the import naming
-// the file, line and field; nothing of the run is kept. The load section
-// shows its own message instead: its loads before it stay and the import
-// goes on.
+// Loads, generators and DC converters on a bus the bus table does not hold
+// end the import naming the file, line and field; nothing of the run is kept.
+// The load section shows its own message instead: its loads before it stay
+// and the import goes on.
 TEST(ImportEpc, RecordsOnMissingBusesEndTheImport) {
     struct Case {
         const char* name;
@@ -339,7 +339,6 @@ TEST(ImportEpc, RecordsOnMissingBusesEndTheImport) {
     } cases[] = {
         {"load", Section("load data", {Rec(26, {{1, "9"}, {4, "\"1\""}, {7, "1"}, {8, "5"}})}), 1, true},
         {"generator", Section("generator data", {Gen(9, "1", 50, 100, 10, -10)}), 1, false},
-        {"branch", Section("branch data", {Line(1, 9, 1, 1, 0.01, 0.1, 100, 100, 100)}), 4, false},
         {"DC converter", Section("dc converter data", {Rec(26, {{1, "9"}, {4, "1"}, {11, "1"}})}), 1, false},
     };
     for (const Case& k : cases) {
@@ -363,4 +362,24 @@ TEST(ImportEpc, RecordsOnMissingBusesEndTheImport) {
         EXPECT_NE(import.ErrorMessage().find(where), std::string::npos) << k.name << ": " << import.ErrorMessage();
         EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "5\n") << k.name;
     }
+}
+
+// Lines and transformers are stored as read whether or not the bus table
+// holds their buses.
+TEST(ImportEpc, LinesAndTransformersOnMissingBusesAreStored) {
+    const std::string xf2 = Rec(92, {{1, "1"}, {3, "230"}, {4, "-8"}, {6, "115"}, {7, "\"2\""}, {10, "1"},
+                                     {11, "1"}, {16, "0"}, {24, "100"}, {25, "0.01"}, {26, "0.1"}, {31, "230"},
+                                     {32, "115"}, {37, "200"}, {38, "250"}, {47, "1"}, {48, "1"}, {49, "1"}, {50, "1"}});
+    const std::string xf3 = Rec(92, {{1, "7"}, {3, "230"}, {4, "1"}, {6, "230"}, {7, "\"3\""}, {10, "1"}, {11, "1"},
+                                     {16, "6"}, {19, "-1"}, {21, "230"}, {24, "100"}, {25, "0.01"}, {26, "0.1"},
+                                     {27, "0.01"}, {28, "0.1"}, {29, "0.01"}, {30, "0.1"}, {31, "230"}, {32, "230"},
+                                     {33, "230"}, {37, "100"}, {38, "100"}, {47, "1"}, {48, "1"}, {49, "1"},
+                                     {50, "1"}});
+    ExchangeCase c;
+    Import(c, std::string(kHeader) + Section("bus data", {Bus(1, 230)}) +
+                  Section("branch data", {Line(1, 9, 1, 1, 0.01, 0.1, 100, 100, 100), Line(-9, 1, 1, 1, 0.01, 0.1, 90, 90, 90)}) +
+                  Section("transformer data", {xf2, xf3}) + "end\n");
+    EXPECT_EQ(c.Rows("SELECT BranchID, FromBus, ToBus, RateA FROM Branch ORDER BY BranchID"),
+              "1|1|9|100\n2|9|1|90\n3|1|8|200\n4|7|6|100\n5|1|6|100\n");
+    EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "1\n");
 }

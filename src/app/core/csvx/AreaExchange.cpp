@@ -46,7 +46,7 @@ Outcome ImportAreaGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::
     return RunImport(env, spec, [&](ImportSession& s) {
         const NameMap shapes(env.db, "SELECT ShapeName, ID FROM AreaRegionReserveShape ORDER BY rowid",
                              NameMap::Match::AsWritten);
-        std::unordered_map<long long, long long> areas;  // LoadAreaID → first rowid
+        RowidsByKey areas;  // LoadAreaID → first rowid
         {
             db::Statement st = env.db.Prepare("SELECT LoadAreaID, rowid FROM LoadArea WHERE LoadAreaID IS NOT NULL "
                                               "ORDER BY LoadAreaID, rowid");
@@ -71,17 +71,20 @@ Outcome ImportAreaGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::
                     s.log.Zoned({"Error for Shape file name--", f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8],
                                  f[9], f[10], f[11], f[12], f[13], f[14], f[15], f[16], f[17], f[18], f[19]});
                 }
-                const auto it = areas.find(static_cast<long long>(LeadingNumber(f[0])));
+                // The area whose identifier is the field's leading number; a
+                // new one stores the field as its Long column converts it.
+                const auto it = FindKey(areas, LeadingNumber(f[0]));
                 long long row;
                 if (it != areas.end()) {
                     row = it->second;
                 } else {
                     s.log.Head(QuotedLine({XValue::Text("LoadAreaID: " + f[0] + " not found in the LoadArea table")}));
+                    const db::Value key = NewKeyAt(s, f, 0, "LoadAreaID", "LoadArea", areas);
                     insert.Reset();
-                    insert.BindAll({NumberAt(s, f, 0, "LoadAreaID")});
+                    insert.BindAll({key});
                     insert.Execute();
                     row = env.db.LastInsertId();
-                    areas.emplace(static_cast<long long>(LeadingNumber(f[0])), row);
+                    areas.emplace(key.AsInt64(), row);
                 }
                 db::Params v{db::Value(row), f[1], shape};
                 for (std::size_t i = 0; i < std::size(kAreaColumns); ++i) {
@@ -245,7 +248,7 @@ Outcome ExportLoadAreaBusAssignment(ExchangeEnv& env, const CatalogueEntry& e, c
 void RegisterAreaKinds(Catalogue& c) {
     RecordRules areas;
     // An area not in the case is added under its identifier and name.
-    areas.fields = {{.column = 0, .name = "LoadAreaID", .check = FieldCheck::Whole}};
+    areas.fields = {{.column = 0, .name = "LoadAreaID", .check = FieldCheck::Rounded, .low = kLongLow, .high = kLongHigh}};
     areas.names = {{.column = 1, .what = "area", .existing = "SELECT LoadAreaName, LoadAreaID FROM LoadArea",
                     .keyColumn = 0}};
     RegisterRules("AreaGeneralCsv", std::move(areas));

@@ -25,13 +25,6 @@ const char* kBranchHeader[kBranchFields] = {
     "PAR_MW_Max",     "PAR_MW_Min",    "DCLineNum",     "DCMWLevel",  "FromTariff",  "ToTariff",
     "Penalty($/MWh)", "Cost($/MWh)",   "DerateA",       "DerateB",    "DerateC"};
 
-// A whole-number key field (a branch or bus number); a fraction throws FieldValueError.
-double WholeField(const std::string& field) {
-    const double value = ToNumber(field);
-    if (std::floor(value) != value) throw FieldValueError("'" + field + "' is not a whole number", field);
-    return value;
-}
-
 // The record's values of CKT and fields 6 to 28 in the order of the
 // update and insert statements. The numbers but DCLineNumber go to
 // single-precision columns.
@@ -138,9 +131,11 @@ Outcome ImportBranchXABC(ExchangeEnv& env, const CatalogueEntry& e, const std::s
         try {
             while (s.file.ReadRecord(kBranchFields, f)) {
                 s.progress.Step();
-                const double id = WholeField(f[0]);
-                if (id != 0) {
-                    const auto it = rows.find(static_cast<long long>(id));
+                // 0 (as a Long takes it: a fraction to the nearest whole number,
+                // a half to the even one) marks a new branch; any other number
+                // names a branch by its value.
+                if (ToLong(f[0]) != 0) {
+                    const auto it = FindKey(rows, LeadingNumber(f[0]));
                     if (it == rows.end()) {
                         s.log.Quoted({}, "BranchID: " + f[0] + " not found in the Branch table");
                         continue;

@@ -104,7 +104,7 @@ Outcome ImportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
         if (s.log.Lines() > 0) StopAfterCheckPass(s);
 
         // Second pass: update or add the buses.
-        std::unordered_map<long long, long long> rows;  // BusID → first rowid
+        RowidsByKey rows;  // BusID → first rowid
         {
             db::Statement st = env.db.Prepare("SELECT BusID, rowid FROM Bus WHERE BusID IS NOT NULL ORDER BY rowid");
             while (st.Step()) rows.emplace(st.GetInt64(0), st.GetInt64(1));
@@ -124,7 +124,10 @@ Outcome ImportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
             NeedFields(s, f, kBusFields);
             const db::Value id = NumberAt(s, f, 0, "BusID");
             if (id.IsNull()) s.Fail("BusID: the field is empty");
-            db::Params v{id, f[1]};
+            // The bus whose number is the field's value: a number with a
+            // fraction is none, and adds a bus under its nearest whole number.
+            const auto it = FindKey(rows, id.AsDouble());
+            db::Params v{it != rows.end() ? id : NewKeyAt(s, f, 0, "BusID", "Bus", rows), f[1]};
             static const char* columns[] = {"BaseKV", "Type", "VM", "VA", "Latitude", "Longitude"};
             for (std::size_t i = 2; i <= 7; ++i) v.push_back(NumberAt(s, f, i, columns[i - 2]));
             for (std::size_t i : {2, 4, 5}) v[i] = SingleGeneral(v[i]);  // BaseKV, VM and VA are singles
@@ -132,7 +135,6 @@ Outcome ImportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
             v.push_back(YesNoAnyField(f[8]));
             for (std::size_t i = 0; i < 4; ++i) v.push_back(LookupValue(kLookups[i], maps[i], f[9 + i]));
             v.push_back(SingleGeneral(NumberAt(s, f, 13, "PZLMPWeight")));
-            const auto it = rows.find(id.AsInt64());
             if (it != rows.end()) {
                 v[0] = db::Value(it->second);
                 update.Reset();
@@ -142,7 +144,7 @@ Outcome ImportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
                 insert.Reset();
                 insert.BindAll(v);
                 insert.Execute();
-                rows.emplace(id.AsInt64(), env.db.LastInsertId());
+                rows.emplace(v[0].AsInt64(), env.db.LastInsertId());
             }
         }
     });
@@ -256,7 +258,7 @@ Outcome ExportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std
 void RegisterBusKinds(Catalogue& c) {
     // A bus number is a whole number above 0.
     RecordRules buses;
-    buses.fields = {{.column = 0, .name = "BusID", .check = FieldCheck::Whole, .low = 1, .high = 2147483647}};
+    buses.fields = {{.column = 0, .name = "BusID", .check = FieldCheck::Rounded, .low = 1, .high = kLongHigh}};
     RegisterRules("BusGeneralCsv", std::move(buses));
     AddFieldRules("BusCoordinateCsv", {{.column = 0, .name = "BusID", .check = FieldCheck::Rounded, .nullable = true,
                                         .low = kLongLow, .high = kLongHigh}});

@@ -52,7 +52,7 @@ Outcome ImportCombinedAreaRegionGeneral(ExchangeEnv& env, const CatalogueEntry& 
         // A shape is named as the file writes it (letter case aside).
         const NameMap shapes(env.db, "SELECT ShapeName, ID FROM AreaRegionReserveShape ORDER BY rowid",
                              NameMap::Match::AsWritten);
-        std::unordered_map<long long, long long> rows;  // CombinedAreaRegionID → first rowid
+        RowidsByKey rows;  // CombinedAreaRegionID → first rowid
         {
             db::Statement st = env.db.Prepare("SELECT CombinedAreaRegionID, rowid FROM CombinedAreaRegion WHERE "
                                               "CombinedAreaRegionID IS NOT NULL ORDER BY CombinedAreaRegionID, rowid");
@@ -78,20 +78,18 @@ Outcome ImportCombinedAreaRegionGeneral(ExchangeEnv& env, const CatalogueEntry& 
                     items.insert(items.end(), f.begin(), f.end());
                     s.log.Zoned(items);
                 }
-                const long long id = static_cast<long long>(LeadingNumber(f[0]));
                 long long row;
-                if (const auto it = rows.find(id); it != rows.end()) {
+                if (const auto it = FindKey(rows, LeadingNumber(f[0])); it != rows.end()) {
                     row = it->second;
                 } else {
                     s.log.Head(QuotedLine(
                         {XValue::Text("CombinedAreaRegionID: " + f[0] + " not found in the CombinedAreaRegion table")}));
-                    const db::Value key = NumberAt(s, f, 0, "CombinedAreaRegionID");
-                    if (key.IsNull()) s.Fail("CombinedAreaRegionID: the field is empty");
+                    const db::Value key = NewKeyAt(s, f, 0, "CombinedAreaRegionID", "CombinedAreaRegion", rows);
                     insert.Reset();
                     insert.BindAll({key});
                     insert.Execute();
                     row = env.db.LastInsertId();
-                    rows.emplace(id, row);
+                    rows.emplace(key.AsInt64(), row);
                 }
                 // A name wider than the table's Name ends the import.
                 CheckFieldWidth(s, "CombinedAreaRegion", "Name", f[1]);
@@ -156,7 +154,7 @@ Outcome ImportCombinedAreaRegionAssignment(ExchangeEnv& env, const CatalogueEntr
         const NameMap regions(env.db, "SELECT RegionName, RegionID FROM Region ORDER BY rowid", NameMap::Match::AsWritten);
         const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea ORDER BY rowid",
                             NameMap::Match::AsWritten);
-        std::unordered_map<long long, bool> combined;
+        RowidsByKey combined;  // CombinedAreaRegionID → 1
         {
             db::Statement st = env.db.Prepare(
                 "SELECT CombinedAreaRegionID FROM CombinedAreaRegion WHERE CombinedAreaRegionID IS NOT NULL");
@@ -170,7 +168,7 @@ Outcome ImportCombinedAreaRegionAssignment(ExchangeEnv& env, const CatalogueEntr
         try {
             while (s.file.ReadRecord(4, f)) {
                 s.progress.Step();
-                if (!combined.count(static_cast<long long>(LeadingNumber(f[0])))) {
+                if (FindKey(combined, LeadingNumber(f[0])) == combined.end()) {
                     s.log.Quoted({}, f[1] + " not found in the CombinedAreaRegion table");
                     continue;
                 }
@@ -182,7 +180,8 @@ Outcome ImportCombinedAreaRegionAssignment(ExchangeEnv& env, const CatalogueEntr
                     continue;
                 }
                 insert.Reset();
-                insert.BindAll({NumberAt(s, f, 0, "CombinedAreaRegionID"), db::Value(region ? 1LL : 2LL), *member});
+                insert.BindAll({WholeColumnValue(NumberAt(s, f, 0, "CombinedAreaRegionID")), db::Value(region ? 1LL : 2LL),
+                                *member});
                 insert.Execute();
             }
         } catch (const std::exception& x) {
@@ -224,14 +223,17 @@ void RegisterCombinedAreaKinds(Catalogue& c) {
     AddNameColumns("CombinedAreaRegionGeneralCsv",
                    {{.column = 1, .what = "combined area or region",
                      .existing = "SELECT Name, CombinedAreaRegionID FROM CombinedAreaRegion", .keyColumn = 0}});
-    AddWholeColumns("CombinedAreaRegionGeneralCsv", {{0, "CombinedAreaRegionID"}});
+    AddFieldRules("CombinedAreaRegionGeneralCsv", {{.column = 0, .name = "CombinedAreaRegionID", .check = FieldCheck::Rounded,
+                                                    .nullable = true, .low = kLongLow, .high = kLongHigh}});
     {
         // A member is given once to a combined area or region.
         RecordRules rules;
         rules.key = {0, 2, 3};
         RegisterRules("CombinedAreaRegionAssignmentCsv", std::move(rules));
     }
-    AddWholeColumns("CombinedAreaRegionAssignmentCsv", {{0, "CombinedAreaRegionID"}});
+    AddFieldRules("CombinedAreaRegionAssignmentCsv", {{.column = 0, .name = "CombinedAreaRegionID",
+                                                       .check = FieldCheck::Rounded, .nullable = true,
+                                                       .low = kLongLow, .high = kLongHigh}});
     c.RegisterReader("CombinedAreaRegionGeneralCsv", ImportCombinedAreaRegionGeneral, 5);
     c.RegisterWriter("CombinedAreaRegionGeneralCsv", ExportCombinedAreaRegionGeneral);
     c.RegisterReader("CombinedAreaRegionAssignmentCsv", ImportCombinedAreaRegionAssignment, 5);

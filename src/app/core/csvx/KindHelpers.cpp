@@ -165,6 +165,21 @@ db::Value NumberAt(const ImportSession& s, const std::vector<std::string>& f, st
     }
 }
 
+RowidsByKey::const_iterator FindKey(const RowidsByKey& rows, double number) {
+    if (!(number >= -9.2e18 && number <= 9.2e18) || RoundHalfEven(number) != number) return rows.end();
+    return rows.find(static_cast<long long>(number));
+}
+
+db::Value NewKeyAt(const ImportSession& s, const std::vector<std::string>& f, std::size_t index,
+                   const std::string& column, const std::string& table, const RowidsByKey& rows) {
+    const db::Value key = WholeColumnValue(NumberAt(s, f, index, column));
+    if (key.IsNull()) s.Fail(column + ": the field is empty");
+    if (rows.count(key.AsInt64()))
+        s.Fail(column + ": '" + Trim(f[index]) + "' adds " + key.AsText() + ", which the " + table +
+               " table holds already");
+    return key;
+}
+
 db::Value WholeAt(const ImportSession& s, const std::vector<std::string>& f, std::size_t index,
                   const std::string& column) {
     return WholeColumnValue(NumberAt(s, f, index, column));

@@ -270,4 +270,15 @@ db::Value NumberAt(const ImportSession& s, const std::vector<std::string>& f, st
                    const std::string& column);
 int Int16At(const ImportSession& s, const std::vector<std::string>& f, std::size_t index, const std::string& column);
 
+// The rows of a table by their whole-number key (key → rowid of the first).
+using RowidsByKey = std::unordered_map<long long, long long>;
+// The row whose key equals a number (a fraction equals no key).
+RowidsByKey::const_iterator FindKey(const RowidsByKey& rows, double number);
+// The key a new row stores: field `index` as its Long column converts it (a
+// fraction goes to the nearest whole number, a half to the even one). A key
+// the table holds already stops the import naming the record's file, line
+// and column, as does a field that is no number.
+db::Value NewKeyAt(const ImportSession& s, const std::vector<std::string>& f, std::size_t index,
+                   const std::string& column, const std::string& table, const RowidsByKey& rows);
+
 }  // namespace tq::csvx

@@ -231,8 +231,6 @@ void ImportPSLF_Old::ReadBranchRecords(std::int32_t count, LineRows& lines, RowW
     {
         for (std::int32_t k = 1; k <= count; ++k) {
             ReadRecord(51);
-            CheckBus(1);
-            CheckBus(4);
             const std::int32_t from = std::abs(Whole(1));
             const std::int32_t to = std::abs(Whole(4));
             const std::string ckt = Field(7);
@@ -299,9 +297,6 @@ void ImportPSLF_Old::ImportTransformers(std::int32_t count) {
         const double s = m_mvaBase;
         for (std::int32_t k = 1; k <= count; ++k) {
             ReadRecord(fieldCount);
-            // The windings' buses (-1: no such winding) and the star bus.
-            for (const int field : {1, 4, 19, 16})
-                if (Num(field) != -1 && (field == 1 || field == 4 || Num(field) != 0)) CheckBus(field);
             const double tbase = Num(24);
             const float zt = Divide(Num(3) * Num(3), tbase);
             const float k12 = Divide(s, tbase);
