@@ -98,6 +98,7 @@ TEST_F(AreaExchange, NullNamesAreWrittenAsNull) {
 // An empty identifier that names the row to look up ends the export with
 // the system error, and the file is not opened; with nothing to look up in,
 // the name is "N/A" and the export goes on.
+// (A load area's ShapeAdderID takes no Null in the case's schema.)
 TEST_F(AreaExchange, EmptyLookupIdentifiersEndTheExport) {
     struct Case {
         const char* setup;
@@ -107,10 +108,7 @@ TEST_F(AreaExchange, EmptyLookupIdentifiersEndTheExport) {
     const Case cases[] = {
         {"UPDATE LoadArea SET RegionID = NULL WHERE LoadAreaID = 2", "AreaGeneralCsv",
          "System error: LoadArea 2 ('South'): its RegionID is empty, so its region cannot be looked up"},
-        {"UPDATE LoadArea SET ShapeAdderID = NULL WHERE LoadAreaID = 1", "AreaGeneralCsv",
-         "System error: LoadArea 1 ('North'): its ShapeAdderID is empty, so its reserve shape cannot be looked up"},
         {"UPDATE LoadArea SET RegionID = NULL; DELETE FROM Region", "AreaGeneralCsv", ""},
-        {"UPDATE LoadArea SET ShapeAdderID = NULL; DELETE FROM AreaRegionReserveShape", "AreaGeneralCsv", ""},
         {"UPDATE Bus SET LoadAreaID = NULL WHERE BusID = 205", "LoadAreaBusAssignmentCsv",
          "System error: Bus 205: its LoadAreaID is empty, so its load area cannot be looked up"},
         {"UPDATE LoadArea SET RegionID = NULL WHERE LoadAreaID = 1", "LoadAreaBusAssignmentCsv",

@@ -70,9 +70,9 @@ TEST_F(CaseDataHelpersTest, SmallQueries) {
     EXPECT_THROW(GetMaxValue(m_db, "BusID; DROP TABLE Bus", "Bus"), std::invalid_argument);
     EXPECT_THROW(GetMaxValue(m_db, "BusID", "NoSuchTable"), std::invalid_argument);
 
-    // Names compare exactly as written: another letter case is another name.
+    // Names compare as the column compares: another letter case is the same name.
     const std::pair<tq::db::Value, bool> names[] = {
-        {std::string("North"), false}, {std::string("north"), true}, {std::string("NORTH"), true},
+        {std::string("North"), false}, {std::string("north"), false}, {std::string("NORTH"), false},
         {std::string("West"), true},   {std::string("North "), true}};
     for (const auto& [name, unique] : names)
         EXPECT_EQ(IsUniqueValue(m_db, name, "RegionName", "Region"), unique) << name.AsText();

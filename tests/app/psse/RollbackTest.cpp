@@ -203,9 +203,7 @@ TEST(ExchangeRollback, FailedEpcImportsLeaveTheCaseAsItWasAndUpdatesKeepTheirPar
     } cases[] = {
         {"a section count that is no number", header + goodBuses + "branch data [x]\nend\n"},
         {"a file cut in the generator section", header + goodBuses + "generator data [3]\n901 \"NEW A\" 230 \"1\"\n"},
-        {"a duplicated load",
-         header + goodBuses + "load data [2]\n901 \"A\" 230 \"1\" \"\" : 1 5\n901 \"A\" 230 \"1\" \"\" : 1 6\nend\n"},
-    };
+    };  // (a duplicated load is a warning of the load section: the import goes on)
     for (const Bad& bad : cases) {
         for (int append : {0, -1}) {
             ImportPSLF_Old import(rts.c.context);

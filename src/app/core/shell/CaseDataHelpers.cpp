@@ -75,9 +75,11 @@ tq::db::Value GetMaxValue(tq::db::Connection& db, std::string_view column, std::
 bool IsUniqueValue(tq::db::Connection& db, const tq::db::Value& value, std::string_view column,
                    std::string_view table) {
     CheckColumn(db, column, table);
-    // Text compares exactly, letter case included.
+    // Compared as the column compares (names without regard to letter
+    // case): every lookup of the case finds a row by the same comparison, so
+    // a second name that differs in case alone would be taken for the first.
     return db.Scalar("SELECT COUNT(*) FROM " + tq::db::QuoteIdentifier(table) + " WHERE " +
-                         tq::db::QuoteIdentifier(column) + " = ?1 COLLATE BINARY",
+                         tq::db::QuoteIdentifier(column) + " = ?1",
                      {value})
                .AsInt64() == 0;
 }

@@ -30,8 +30,8 @@ int GetStartYear(tq::db::Connection& db, Prompt* prompt = nullptr);
 tq::db::Value GetMinValue(tq::db::Connection& db, std::string_view column, std::string_view table);
 tq::db::Value GetMaxValue(tq::db::Connection& db, std::string_view column, std::string_view table);
 
-// True when no row of table has column equal to value (text compared
-// exactly, letter case included).
+// True when no row of table has column equal to value (compared as the
+// column compares: text without case).
 bool IsUniqueValue(tq::db::Connection& db, const tq::db::Value& value, std::string_view column,
                    std::string_view table);
 

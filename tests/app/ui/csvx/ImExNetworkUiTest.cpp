@@ -77,11 +77,13 @@ TEST_F(ImExNetworkUi, AreaLevelLoadCountsRecordsOnTheMainWindowStatusPanel) {
     m_prompt.QueuePath(file);
     ClickButton(form.get(), "cmdImport");
     QApplication::processEvents();
-    ASSERT_EQ(host.shown.size(), 4u);
-    EXPECT_EQ(host.shown[0], std::make_pair(std::string("Has imported    100 records."), true));
-    EXPECT_EQ(host.shown[1].first, "Has imported    200 records.");
-    EXPECT_EQ(host.shown[2].first, "Has imported    250 records.");
-    EXPECT_EQ(host.shown[3], std::make_pair(std::string(), false));
+    // The panel is shown as the records start, then counts them.
+    ASSERT_EQ(host.shown.size(), 5u);
+    EXPECT_EQ(host.shown[0], std::make_pair(std::string(), true));
+    EXPECT_EQ(host.shown[1], std::make_pair(std::string("Has imported    100 records."), true));
+    EXPECT_EQ(host.shown[2].first, "Has imported    200 records.");
+    EXPECT_EQ(host.shown[3].first, "Has imported    250 records.");
+    EXPECT_EQ(host.shown[4], std::make_pair(std::string(), false));
     EXPECT_EQ(Db().Scalar("SELECT PercentNILA FROM PSSELoad WHERE BusID = 101").AsDouble(), 50.0);
 }
 

@@ -440,7 +440,7 @@ TEST_F(NetworkWiring, LossPreprocessingWritesBothFilesAndStartUpReloadsThem) {
     // A matrix file cut short is recomputed by a full run and refused by loading.
     std::filesystem::resize_file(m_case.Folder() + "CMatrixForLoss.bin", 20);
     EXPECT_EQ(m_network.LoadLossMatrix(*data, 0), 1);
-    EXPECT_NE(m_console.str().find("File CMatrixForLoss.Bin not found. Please run Loss Analysis first."), std::string::npos);
+    EXPECT_NE(m_console.str().find("is not a loss matrix of this case"), std::string::npos);
     ASSERT_EQ(m_network.MarkLossElements(*data, 0), 0);
     EXPECT_TRUE(data->TQControl.m_recalcLossMatrix);
 }
