@@ -200,9 +200,6 @@ struct ImportSpec {
     // before the records are read: a file shorter than them is an error, not
     // a file of another kind.
     bool keywordAfterSkip = false;
-    // A test of line 2 (the header) for kinds that share a keyword; a file
-    // that fails it gets formatMessage.
-    std::function<bool(const std::string& line2)> headerTest;
     // A test of the case before the keyword test: false (after its own
     // message) ends the import with nothing changed.
     std::function<bool()> caseTest;

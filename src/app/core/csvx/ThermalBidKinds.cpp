@@ -65,8 +65,6 @@ Outcome ImportGeneratorBidPattern(ExchangeEnv& env, const CatalogueEntry& e, con
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 2;
-    // The maintenance file has the same keyword: the bid pattern's header starts with "GeneratorKey".
-    spec.headerTest = [](const std::string& line2) { return KeywordLineTest(line2, "GeneratorKey"); };
     return RunImport(env, spec, [&](ImportSession& s) {
         EmptyTable(env.db, "BidModifier");
         db::Statement insert = env.db.Prepare(

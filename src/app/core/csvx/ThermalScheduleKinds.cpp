@@ -247,8 +247,6 @@ Outcome ImportGeneratorMaintenance(ExchangeEnv& env, const CatalogueEntry& e, co
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 4;
-    // The bid pattern file has the same keyword; its header line starts with "GeneratorKey".
-    spec.headerTest = [](const std::string& line2) { return !KeywordLineTest(line2, "GeneratorKey"); };
     return RunImport(env, spec, [&](ImportSession& s) {
         const bool sync = env.prompt.MessageBox(
                               "Synchronize Maintenance Window and Duration based on User-defined Maintenance Schedule?",
