@@ -116,6 +116,28 @@ TEST_F(ThermalExchange, BidPatternReadsAMaintenanceFileAsRecordsAndLogsUnknownWo
     EXPECT_EQ(FileLines(Path("Import_Log.txt")).size(), 1u);
 }
 
+// A line the reader does not store (no unit key, or "NA" for the pattern and
+// the modifier) is not read by the value checks either, whatever it holds.
+TEST_F(ThermalExchange, BidPatternLinesPassedOverAreNotRead) {
+    const std::string file = WriteFile(
+        "p.csv", {"\"GENERATOR_MAINTENANCE\",\"x\"", "\"GeneratorKey\",\"x\"",
+                  "11,\"U11\",\"Daily\",3,\"Adder\",1,2,3,4,5,6,7",
+                  "\" \",\"U\",\"Hourly\",nan,\"Adder\",#soon#,1e300,inf,1,1,1,1",
+                  "20.5,\"H20\",\"NA\",\"NA\",\"NA\",nan,#x#,1e99,-inf,1,1,1",
+                  "\"\",\"U\",\"Hourly\",1,\"Adder\",#1/1/0000#,1,1,1,1,1,1"});
+    EXPECT_EQ(Import("GeneratorBidPatternCsv", file), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(GeneratorKey || PatternType || Seq || ModifierType || V7) FROM BidModifier")
+                  .AsText(),
+              "111307.0");
+    // A line that is stored is read by them.
+    const std::string before = Dump();
+    EXPECT_EQ(Import("GeneratorBidPatternCsv",
+                     WriteFile("q.csv", {"\"GENERATOR_MAINTENANCE\",\"x\"", "h",
+                                         "11,\"U11\",\"Daily\",3,\"Adder\",nan,2,3,4,5,6,7"})),
+              Outcome::Failed);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
 TEST_F(ThermalExchange, MultiFuelPeriodsOfOneUnitMustNotShareADay) {
     const std::string file = WriteFile(
         "f.csv", {"\"GENERATOR_OPTIONAL_FUEL\",\"x\"", "h", "\"U10\",\"Gas\",\"1/1/2021\",\"1/31/2021\"",

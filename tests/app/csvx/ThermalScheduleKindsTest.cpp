@@ -133,6 +133,24 @@ TEST_F(ThermalScheduleExchange, MaintenanceDerivesWindowsAndDates) {
 
 }
 
+// A line the reader does not store (no unit key, or a schedule option other
+// than TQ and USER) is not read by the value checks either.
+TEST_F(ThermalScheduleExchange, MaintenanceLinesPassedOverAreNotRead) {
+    const std::vector<std::string> records = {
+        "10,\"U10\",\"3/1/2021\",\"6/30/2021\",10,\"TQ\",\"NA\",\"NA\",\"NA\",\"NA\",0",
+        "\" \",\"U\",#x#,nan,inf,\"TQ\",#soon#,1e300,#x#,1.5,-nan",
+        "11.5,\"U11\",#x#,nan,inf,\"NA\",#soon#,1e300,\"NA\",1.5,-nan"};
+    EXPECT_EQ(Import("GeneratorMaintenanceCsv", Maintenance(records), {MsgResult::No}), Outcome::Imported)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(Maint(), "1:10:2021-03-01:2021-06-30:10:2021-03-01:2021-03-10:1:24");
+    const std::string before = Dump();
+    EXPECT_EQ(Import("GeneratorMaintenanceCsv",
+                     Maintenance({"10.5,\"U10\",\"3/1/2021\",\"6/30/2021\",10,\"TQ\",\"NA\",\"NA\",\"NA\",\"NA\",0"}),
+                     {MsgResult::No}),
+              Outcome::Failed);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
 TEST_F(ThermalScheduleExchange, MaintenanceReadsABidPatternFileAndStoresNoRow) {
     // The bid-pattern file has the same keyword: its records after line 4
     // carry no schedule option, so the emptied table stays empty.

@@ -256,6 +256,10 @@ void AddNameColumns(const std::string& kind, std::initializer_list<NameRule> nam
     rules.names.insert(rules.names.end(), names.begin(), names.end());
 }
 
+void PassOver(const std::string& kind, std::function<bool(const std::vector<std::string>& fields)> passedOver) {
+    RuleRegistry()[kind].passedOver = std::move(passedOver);
+}
+
 Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<void(ImportSession&)>& records) {
     const auto confirmed = [&] {
         if (spec.confirm.empty()) return true;

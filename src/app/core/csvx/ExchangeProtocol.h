@@ -290,6 +290,8 @@ void AddFieldRules(const std::string& kind, std::vector<FieldRule> fields);
 void AddWholeColumns(const std::string& kind, std::initializer_list<std::pair<int, const char*>> columns);
 // Adds to a kind's rules columns that name elements (NameRule).
 void AddNameColumns(const std::string& kind, std::initializer_list<NameRule> names);
+// The records the kind's reader passes over unread (RecordRules::passedOver).
+void PassOver(const std::string& kind, std::function<bool(const std::vector<std::string>& fields)> passedOver);
 
 // The rule of a field stored as it stands in a column of the case ("Table.
 // Column" as the case declares it): a whole number where the engine reads one

@@ -421,6 +421,10 @@ void RegisterThermalBidKinds(Catalogue& c) {
     c.RegisterReader("GeneratorMultiFuelOptionsCsv", ImportGeneratorMultiFuelOptions, 2);
     c.RegisterWriter("GeneratorMultiFuelOptionsCsv", ExportGeneratorMultiFuelOptions);
     AddWholeColumns("GeneratorBidPatternCsv", {{0, "GeneratorKey"}});
+    // A line without a unit key, pattern type or modifier type is not stored.
+    PassOver("GeneratorBidPatternCsv", [](const std::vector<std::string>& f) {
+        return f.size() < 5 || Trim(f[0]).empty() || IndexOf(f[2], kPatterns) < 0 || IndexOf(f[4], kModifiers) < 0;
+    });
     c.RegisterReader("GeneratorBidPatternCsv", ImportGeneratorBidPattern, 2);
     c.RegisterWriter("GeneratorBidPatternCsv", ExportGeneratorBidPattern);
     {
