@@ -39,6 +39,25 @@ protected:
     }
 };
 
+// A group or allowance line without its first field is passed over unread:
+// its other fields may hold anything.
+TEST_F(EmissionExchange, GroupAndAllowanceLinesWithoutAFirstFieldAreNotRead) {
+    const struct {
+        const char* kind;
+        const char* line;
+    } cases[] = {{"EmissionGroupCsv", "\" \",nan,#x#,1e300,-inf"},
+                 {"EmissionAllowanceCsv", ",\"A4\",nan,#x#,1e300,#soon#,-inf,nan,inf"}};
+    for (const auto& c : cases) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(c.kind) + ".csv");
+        ASSERT_EQ(Export(c.kind, file), Outcome::Exported) << c.kind;
+        auto lines = FileLines(file);
+        lines.push_back(c.line);
+        ASSERT_EQ(Import(c.kind, WriteFile("x.csv", lines)), Outcome::Imported) << c.kind << ": " << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << c.kind;
+    }
+}
+
 TEST_F(EmissionExchange, EveryEmissionKindReadsBackItsOwnFileUnchanged) {
     for (const char* kind :
          {"EmissionTypeCsv", "FuelEmissionRateCsv", "UnitEmissionRateCsv", "EmissionGroupCsv", "EmissionAllowanceCsv"}) {

@@ -305,6 +305,19 @@ void ExchangeValueRules::CheckGroup(const KindGroup& group) {
         if (!kRewriting.contains(kind)) EXPECT_EQ(DumpDifference(imported, Dump()), "") << what << " with a byte order mark";
 
         const csvx::RecordRules* rules = csvx::RulesOfKind(kind);
+        // A first record the reader passes over (an element without owners)
+        // is not read by the value checks either: its bad values change
+        // nothing, while a fault of the file's layout still stops the import.
+        std::vector<std::string> firstFields;
+        for (std::size_t p = 0; p <= lines[first].size();) {
+            std::size_t q = lines[first].find(',', p);
+            if (q == std::string::npos) q = lines[first].size();
+            std::string f = lines[first].substr(p, q - p);
+            if (f.size() >= 2 && f.front() == '"' && f.back() == '"') f = f.substr(1, f.size() - 2);
+            firstFields.push_back(f);
+            p = q + 1;
+        }
+        const bool passedOver = rules && rules->passedOver && rules->passedOver(firstFields);
         for (const BadInput& bad : BadInputs()) {
             if (bad.keyedOnly && (!rules || rules->key.empty())) continue;
             if (bad.quotedOnly && e->written.rfind("Q", 0) != 0) continue;
@@ -325,7 +338,10 @@ void ExchangeValueRules::CheckGroup(const KindGroup& group) {
                                 prompt.messages.back().find("format") != std::string::npos);
             // A kind that rejects records one by one may reject the bad one: its log names it.
             const bool rejected = outcome == csvx::Outcome::Rejected && LogText().find("bad.csv line ") != std::string::npos;
-            if (!rejected && (outcome != csvx::Outcome::Failed || !diff.empty() || !named))
+            if (passedOver && outcome == csvx::Outcome::Imported) {
+                if (!kRewriting.contains(kind) && !diff.empty())
+                    deviations += what + ", " + bad.name + " on a line passed over: the case changed\n";
+            } else if (!rejected && (outcome != csvx::Outcome::Failed || !diff.empty() || !named))
                 deviations += what + ", " + bad.name + ": outcome " + std::to_string(static_cast<int>(outcome)) +
                               (diff.empty() ? "" : ", the case changed") + ", message '" +
                               (prompt.messages.empty() ? "" : prompt.messages.back().substr(0, 160)) + "'\n";

@@ -2,6 +2,7 @@
 // options, thermal plants, plant assignments and initial commitment status.
 #include "CsvxFixture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace tq::test {
@@ -86,13 +87,24 @@ TEST_F(ThermalExchange, RampingPenaltyValuesAreSinglePrecision) {
     EXPECT_EQ(FileLines(Path("r2.csv"))[2], "U10,Yes,0.1234568,0.9876543,3" + zeros);
 }
 
-TEST_F(ThermalExchange, BidPatternRefusesAMaintenanceFileAndLogsUnknownWords) {
+TEST_F(ThermalExchange, BidPatternReadsAMaintenanceFileAsRecordsAndLogsUnknownWords) {
+    // The maintenance file has the same keyword: its lines after line 2 are
+    // read as records, and its note lines and its 11-field records stop the
+    // reading at the first of them with nothing changed.
+    const std::vector<std::string> maintenance{
+        "\"GENERATOR_MAINTENANCE\",\"x\"", "\"Schedule Option may be TQ or USER.\"", "\"\"",
+        "\"GeneratorKey\",\"Gen Name\",\"Window Start\",\"Window End\",\"Duration\",\"Schedule Option\","
+        "\"M Start Date\",\"M Start Hour\",\"M End Date\",\"M End Hour\",\"Derated Cap(MW)\"",
+        "10,\"U10\",\"3/1/2020\",\"5/31/2020\",14,\"TQ\",\"4/1/2020\",1,\"4/14/2020\",24,0",
+        "11,\"U11\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\""};
+    const std::vector<std::string> files[] = {
+        maintenance, {maintenance[0], maintenance[3], maintenance[4], maintenance[5]}};
     const std::string before = Dump();
-    EXPECT_EQ(Import("GeneratorBidPatternCsv",
-                     WriteFile("m.csv", {"\"GENERATOR_MAINTENANCE\",\"x\"", "\"Generator Name\",\"Unit ID\"", "1"})),
-              Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "Selected file is not in the proper format!");
-    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    for (const auto& lines : files) {
+        EXPECT_EQ(Import("GeneratorBidPatternCsv", WriteFile("m.csv", lines)), Outcome::Failed);
+        EXPECT_THAT(m_prompt.Messages().back(), ::testing::StartsWith("System error:m.csv line 3, the line has "));
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+    }
     const std::string file = WriteFile(
         "b.csv", {"\"GENERATOR_MAINTENANCE\",\"x\"", "\"GeneratorKey\",\"x\"", "11,\"U11\",\" daily \",3.5,\"adder\",1,2,3,4,5,6,7",
                   "11,\"U11\",\"Weekly\",3,\"Adder\",1,2,3,4,5,6,7", "20,\"H20\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\","
@@ -102,6 +114,28 @@ TEST_F(ThermalExchange, BidPatternRefusesAMaintenanceFileAndLogsUnknownWords) {
                   .AsText(),
               "111407.0");  // a SEQ of 3.5 stored as 4 (halves to even)
     EXPECT_EQ(FileLines(Path("Import_Log.txt")).size(), 1u);
+}
+
+// A line the reader does not store (no unit key, or "NA" for the pattern and
+// the modifier) is not read by the value checks either, whatever it holds.
+TEST_F(ThermalExchange, BidPatternLinesPassedOverAreNotRead) {
+    const std::string file = WriteFile(
+        "p.csv", {"\"GENERATOR_MAINTENANCE\",\"x\"", "\"GeneratorKey\",\"x\"",
+                  "11,\"U11\",\"Daily\",3,\"Adder\",1,2,3,4,5,6,7",
+                  "\" \",\"U\",\"Hourly\",nan,\"Adder\",#soon#,1e300,inf,1,1,1,1",
+                  "20.5,\"H20\",\"NA\",\"NA\",\"NA\",nan,#x#,1e99,-inf,1,1,1",
+                  "\"\",\"U\",\"Hourly\",1,\"Adder\",#1/1/0000#,1,1,1,1,1,1"});
+    EXPECT_EQ(Import("GeneratorBidPatternCsv", file), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(GeneratorKey || PatternType || Seq || ModifierType || V7) FROM BidModifier")
+                  .AsText(),
+              "111307.0");
+    // A line that is stored is read by them.
+    const std::string before = Dump();
+    EXPECT_EQ(Import("GeneratorBidPatternCsv",
+                     WriteFile("q.csv", {"\"GENERATOR_MAINTENANCE\",\"x\"", "h",
+                                         "11,\"U11\",\"Daily\",3,\"Adder\",nan,2,3,4,5,6,7"})),
+              Outcome::Failed);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
 TEST_F(ThermalExchange, MultiFuelPeriodsOfOneUnitMustNotShareADay) {

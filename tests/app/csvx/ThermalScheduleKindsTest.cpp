@@ -131,14 +131,40 @@ TEST_F(ThermalScheduleExchange, MaintenanceDerivesWindowsAndDates) {
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Maintenance Need Data");
     EXPECT_EQ(Maint(), "1:10:2021-01-01:2021-12-31:2:2021-07-01:2021-07-02:1:24");
 
-    // A bid-pattern file is refused with the format message.
+}
+
+// A line the reader does not store (no unit key, or a schedule option other
+// than TQ and USER) is not read by the value checks either.
+TEST_F(ThermalScheduleExchange, MaintenanceLinesPassedOverAreNotRead) {
+    const std::vector<std::string> records = {
+        "10,\"U10\",\"3/1/2021\",\"6/30/2021\",10,\"TQ\",\"NA\",\"NA\",\"NA\",\"NA\",0",
+        "\" \",\"U\",#x#,nan,inf,\"TQ\",#soon#,1e300,#x#,1.5,-nan",
+        "11.5,\"U11\",#x#,nan,inf,\"NA\",#soon#,1e300,\"NA\",1.5,-nan"};
+    EXPECT_EQ(Import("GeneratorMaintenanceCsv", Maintenance(records), {MsgResult::No}), Outcome::Imported)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(Maint(), "1:10:2021-03-01:2021-06-30:10:2021-03-01:2021-03-10:1:24");
     const std::string before = Dump();
     EXPECT_EQ(Import("GeneratorMaintenanceCsv",
-                     WriteFile("b.csv", {"\"GENERATOR_MAINTENANCE\",\"x\"", "\"GeneratorKey\",\"Generator Name\"", "1"})),
+                     Maintenance({"10.5,\"U10\",\"3/1/2021\",\"6/30/2021\",10,\"TQ\",\"NA\",\"NA\",\"NA\",\"NA\",0"}),
+                     {MsgResult::No}),
               Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "Selected file is not in the proper format!");
-    EXPECT_EQ(m_prompt.Shown().back().title, "Import Maintenance Data");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(ThermalScheduleExchange, MaintenanceReadsABidPatternFileAndStoresNoRow) {
+    // The bid-pattern file has the same keyword: its records after line 4
+    // carry no schedule option, so the emptied table stays empty.
+    const std::string bids = WriteFile(
+        "b.csv", {"\"GENERATOR_MAINTENANCE\",\"x\"",
+                  "\"GeneratorKey\",\"Generator Name\",\"Pattern Type\",\"SEQ\",\"Modifier Type\",\"V1\",\"V2\","
+                  "\"V3\",\"V4\",\"V5\",\"V6\",\"V7\"",
+                  "10,\"U10\",\"Hourly\",1,\"Multiplier\",1.1,1,1,1,1,1,1",
+                  "10,\"U10\",\"Monthly\",12,\"Adder\",5,0,0,0,0,0,0",
+                  "11,\"U11\",\"Daily\",3,\"Adder\",1,2,3,4,5,6,7",
+                  "20,\"H20\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\""});
+    EXPECT_EQ(Import("GeneratorMaintenanceCsv", bids, {MsgResult::No}), Outcome::Imported) << LogText();
+    EXPECT_EQ(m_db.Scalar("SELECT COUNT(*) FROM GenMaint").AsInt64(), 0);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Importing successful!");
 }
 
 TEST_F(ThermalScheduleExchange, OperationalLimitationLogsUnknownNames) {

@@ -117,6 +117,57 @@ TEST_F(HydroSchedules, FileModeImportChecksTheLeapYearAndWaitsForSave) {
     EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
 }
 
+// A plain curve file gives its first 732 lines; a shorter one stops the
+// reading at its end with the file's name and line, the grid keeping the
+// lines read and zeros after them.
+TEST_F(HydroSchedules, FileModeReadsTheFirst732LinesAndStopsAtAShortFilesEnd) {
+    const auto lines = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += i % 2 == 0 ? "0101081             " : "0101082             ";
+            for (int c = 0; c < 12; ++c) text += i < 2 ? "00004" : "00003";
+            text += "\r\n";
+        }
+        return text;
+    };
+    const struct {
+        const char* file;
+        int count;
+        const char* error;  // "" for none
+    } cases[] = {{"whole.dat", 732, ""},
+                 {"longer.dat", 740, ""},
+                 {"short.dat", 100, "Input past end of file: '"},
+                 {"empty.dat", 0, "Input past end of file: '"}};
+    long long id = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        {
+            std::ofstream out(FilePath(c.file), std::ios::binary);
+            out << lines(c.count);
+        }
+        Db().Execute("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (?1, 'C', ?2)", {id, c.file});
+        app::HydroSchedule e(Db(), m_prompt, Folder(), id++, "C");
+        std::string error;
+        try {
+            e.Load();
+        } catch (const std::exception& x) {
+            error = x.what();
+        }
+        if (*c.error) {
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+            EXPECT_THAT(error, ::testing::HasSubstr(c.file));
+            EXPECT_THAT(error, ::testing::HasSubstr("after line " + std::to_string(c.count) + " of 732"));
+        } else {
+            EXPECT_EQ(error, "");
+        }
+        EXPECT_EQ(e.Grid().Rows(), 732);
+        EXPECT_EQ(e.Grid().Value(1, 11), c.count > 1 ? 4.0f : 0.0f);
+        EXPECT_EQ(e.Grid().Value(99, 0), c.count >= 100 ? 3.0f : 0.0f);
+        EXPECT_EQ(e.Grid().Value(100, 0), c.count > 100 ? 3.0f : 0.0f);
+        EXPECT_EQ(e.Grid().Value(731, 11), c.count >= 732 ? 3.0f : 0.0f);
+    }
+}
+
 // A file-mode save keeps each line's head as the file has it (its first 20
 // characters) and writes whole numbers after it; a file with fewer lines
 // than the leap-year grid is left as it was.
@@ -146,7 +197,14 @@ TEST_F(HydroSchedules, FileModeSaveKeepsTheHeadsOfTheFile) {
             out << before;
         }
         Db().Execute("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (?1, 'C', ?2)", {id, c.file});
-        auto e = Editor(id++);
+        app::HydroSchedule e(Db(), m_prompt, Folder(), id++, "C");
+        e.showFile = [](const std::string&) {};
+        try {
+            e.Load();
+            EXPECT_TRUE(c.saved);
+        } catch (const std::exception&) {
+            EXPECT_FALSE(c.saved);
+        }
         m_prompt.QueueText("12.5");
         ASSERT_TRUE(e.EditCell(0, 0));
         EXPECT_EQ(e.Save(), c.saved);

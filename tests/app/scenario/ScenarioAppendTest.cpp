@@ -70,10 +70,28 @@ TEST_F(ScenarioAppendTest, ListsMoveRowsInTheirOrder) {
 TEST_F(ScenarioAppendTest, SelectionEditorDropsNamesNoLongerInTheProject) {
     form->Load(2, {"C1", "gone", "A1", "", "B1"});
     EXPECT_EQ(Names(form->Selected()), (std::vector<std::string>{"C1", "A1"}));
-    EXPECT_EQ(Names(form->Available()), (std::vector<std::string>{"B1"}));
+    // B1, named after the first blank entry, is neither selected nor available.
+    EXPECT_EQ(Names(form->Available()), (std::vector<std::string>{}));
     EXPECT_EQ(form->SelectedNames(), (std::vector<std::string>{"C1", "A1"}));
     form->RemoveAll();
     EXPECT_EQ(form->SelectedNames(), (std::vector<std::string>{""}));
+}
+
+TEST_F(ScenarioAppendTest, SelectionEditorListsAsAvailableOnlyTheNamesNotHandedOver) {
+    const struct {
+        std::vector<std::string> handed;
+        std::vector<std::string> selected, available;
+    } cases[] = {
+        {{""}, {}, {"A1", "B1", "C1"}},
+        {{"B1"}, {"B1"}, {"A1", "C1"}},
+        {{"", "C1"}, {}, {"A1", "B1"}},
+        {{"A1", "", "gone", "", "C1"}, {"A1"}, {"B1"}},
+    };
+    for (const auto& c : cases) {
+        form->Load(2, c.handed);
+        EXPECT_EQ(Names(form->Selected()), c.selected) << c.handed.size();
+        EXPECT_EQ(Names(form->Available()), c.available) << c.handed.size();
+    }
 }
 
 TEST_F(ScenarioAppendTest, CaseTreeTicksTheOpenCase) {

@@ -483,6 +483,9 @@ void RegisterEmissionKinds(Catalogue& c) {
     c.RegisterWriter("FuelEmissionRateCsv", ExportFuelEmissionRate);
     c.RegisterReader("UnitEmissionRateCsv", ImportUnitEmissionRate, 3);
     c.RegisterWriter("UnitEmissionRateCsv", ExportUnitEmissionRate);
+    // A group or allowance line without its first field is not stored.
+    for (const char* kind : {"EmissionGroupCsv", "EmissionAllowanceCsv"})
+        PassOver(kind, [](const std::vector<std::string>& f) { return f.empty() || Trim(f[0]).empty(); });
     c.RegisterReader("EmissionGroupCsv", ImportGroupEntry, 8);
     c.RegisterWriter("EmissionGroupCsv", ExportGroupEntry);
     c.RegisterReader("EmissionAllowanceCsv", ImportEmissionAllowance, 6);

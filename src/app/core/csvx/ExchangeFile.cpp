@@ -344,6 +344,8 @@ void ExchangeReader::CheckRecord(const std::vector<std::string>& fields, const s
                                  bool quotedForm) {
     ++m_records;
     m_fields = fields;
+    // A record the reader passes over is not read, whatever its fields hold.
+    if (m_rules && m_rules->passedOver && m_rules->passedOver(fields)) return;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::string problem = ValueProblem(fields[i], quotedForm, i < quoted.size() && quoted[i]);
         if (!problem.empty()) Refuse(ColumnText(static_cast<int>(i)) + ": " + Shown(fields[i]) + " " + problem);
@@ -352,7 +354,6 @@ void ExchangeReader::CheckRecord(const std::vector<std::string>& fields, const s
     if (!quotedForm && static_cast<int>(fields.size()) < m_rules->plainFields)
         Refuse("the line has " + std::to_string(fields.size()) + " fields, " + std::to_string(m_rules->plainFields) +
                " needed");
-    if (m_rules->passedOver && m_rules->passedOver(fields)) return;
     CheckFields(fields, m_rules->fields);
     if (!m_rules->key.empty()) {
         std::vector<std::string> parts;

@@ -110,8 +110,8 @@ struct RecordRules {
     std::string emptyRefusedIf;
     // The columns that name elements.
     std::vector<NameRule> names;
-    // A record the kind's reader passes over (true): the rules above do not
-    // read it.
+    // A record the kind's reader passes over (true): neither the checks of
+    // every file nor the rules above read it.
     std::function<bool(const std::vector<std::string>& fields)> passedOver;
 };
 

@@ -256,6 +256,10 @@ void AddNameColumns(const std::string& kind, std::initializer_list<NameRule> nam
     rules.names.insert(rules.names.end(), names.begin(), names.end());
 }
 
+void PassOver(const std::string& kind, std::function<bool(const std::vector<std::string>& fields)> passedOver) {
+    RuleRegistry()[kind].passedOver = std::move(passedOver);
+}
+
 Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<void(ImportSession&)>& records) {
     const auto confirmed = [&] {
         if (spec.confirm.empty()) return true;
@@ -325,7 +329,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             }
         };
         // A first-field keyword is compared after the head lines are read.
-        const bool skippedFirst = (spec.test == KeywordTest::Field || spec.keywordAfterSkip) && !spec.headerTest;
+        const bool skippedFirst = spec.test == KeywordTest::Field || spec.keywordAfterSkip;
         if (skippedFirst) {
             if (!hasLine) throw ExchangeError("Input past end of file");
             skipHeadLines(spec.skipLines - 1);
@@ -343,17 +347,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             if (progress.State().visible) progress.Finish();
             return Outcome::Failed;
         }
-        int skip = spec.skipLines - 1;
-        if (spec.headerTest) {
-            std::string line2;
-            if (!file->ReadLine(line2) || !spec.headerTest(line2)) {
-                env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, spec.formatIcon, formatTitle);
-                if (progress.State().visible) progress.Finish();
-                return Outcome::Failed;
-            }
-            --skip;
-        }
-        if (!skippedFirst) skipHeadLines(skip);
+        if (!skippedFirst) skipHeadLines(spec.skipLines - 1);
         if (spec.keepsLog && spec.logAt == ImportSpec::LogAt::AfterKeyword) log.Create(env.casePath, spec.logName);
 
         ImportTransaction transaction(env.db);

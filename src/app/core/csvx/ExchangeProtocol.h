@@ -200,9 +200,6 @@ struct ImportSpec {
     // before the records are read: a file shorter than them is an error, not
     // a file of another kind.
     bool keywordAfterSkip = false;
-    // A test of line 2 (the header) for kinds that share a keyword; a file
-    // that fails it gets formatMessage.
-    std::function<bool(const std::string& line2)> headerTest;
     // A test of the case before the keyword test: false (after its own
     // message) ends the import with nothing changed.
     std::function<bool()> caseTest;
@@ -293,6 +290,8 @@ void AddFieldRules(const std::string& kind, std::vector<FieldRule> fields);
 void AddWholeColumns(const std::string& kind, std::initializer_list<std::pair<int, const char*>> columns);
 // Adds to a kind's rules columns that name elements (NameRule).
 void AddNameColumns(const std::string& kind, std::initializer_list<NameRule> names);
+// The records the kind's reader passes over unread (RecordRules::passedOver).
+void PassOver(const std::string& kind, std::function<bool(const std::vector<std::string>& fields)> passedOver);
 
 // The rule of a field stored as it stands in a column of the case ("Table.
 // Column" as the case declares it): a whole number where the engine reads one

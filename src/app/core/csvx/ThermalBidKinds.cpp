@@ -65,8 +65,6 @@ Outcome ImportGeneratorBidPattern(ExchangeEnv& env, const CatalogueEntry& e, con
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 2;
-    // The maintenance file has the same keyword: the bid pattern's header starts with "GeneratorKey".
-    spec.headerTest = [](const std::string& line2) { return KeywordLineTest(line2, "GeneratorKey"); };
     return RunImport(env, spec, [&](ImportSession& s) {
         EmptyTable(env.db, "BidModifier");
         db::Statement insert = env.db.Prepare(
@@ -423,6 +421,10 @@ void RegisterThermalBidKinds(Catalogue& c) {
     c.RegisterReader("GeneratorMultiFuelOptionsCsv", ImportGeneratorMultiFuelOptions, 2);
     c.RegisterWriter("GeneratorMultiFuelOptionsCsv", ExportGeneratorMultiFuelOptions);
     AddWholeColumns("GeneratorBidPatternCsv", {{0, "GeneratorKey"}});
+    // A line without a unit key, pattern type or modifier type is not stored.
+    PassOver("GeneratorBidPatternCsv", [](const std::vector<std::string>& f) {
+        return f.size() < 5 || Trim(f[0]).empty() || IndexOf(f[2], kPatterns) < 0 || IndexOf(f[4], kModifiers) < 0;
+    });
     c.RegisterReader("GeneratorBidPatternCsv", ImportGeneratorBidPattern, 2);
     c.RegisterWriter("GeneratorBidPatternCsv", ExportGeneratorBidPattern);
     {

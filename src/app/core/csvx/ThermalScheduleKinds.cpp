@@ -247,8 +247,6 @@ Outcome ImportGeneratorMaintenance(ExchangeEnv& env, const CatalogueEntry& e, co
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 4;
-    // The bid pattern file has the same keyword; its header line starts with "GeneratorKey".
-    spec.headerTest = [](const std::string& line2) { return !KeywordLineTest(line2, "GeneratorKey"); };
     return RunImport(env, spec, [&](ImportSession& s) {
         const bool sync = env.prompt.MessageBox(
                               "Synchronize Maintenance Window and Duration based on User-defined Maintenance Schedule?",
@@ -422,6 +420,13 @@ Outcome ExportThermalOperationalLimitation(ExchangeEnv& env, const CatalogueEntr
 
 void RegisterThermalScheduleKinds(Catalogue& c) {
     AddWholeColumns("GeneratorMaintenanceCsv", {{0, "GeneratorKey"}});
+    // A line without a unit key, or whose schedule option is neither TQ nor
+    // USER (a unit without maintenance), is not stored.
+    PassOver("GeneratorMaintenanceCsv", [](const std::vector<std::string>& f) {
+        if (f.size() < 6 || Trim(f[0]).empty()) return true;
+        const std::string option = ToUpper(Trim(f[5]));
+        return option != "TQ" && option != "USER";
+    });
     c.RegisterReader("GeneratorMaintenanceCsv", ImportGeneratorMaintenance, 4);
     c.RegisterWriter("GeneratorMaintenanceCsv", ExportGeneratorMaintenance);
     c.RegisterReader("ThermalMonthlyVarScheduleCsv", ImportThermalMonthlyVarSchedule, 2);

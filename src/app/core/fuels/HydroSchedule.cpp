@@ -72,8 +72,23 @@ void HydroSchedule::Load() {
     std::string error;
     if (!ResolveCaseFile(m_caseFolder, m_curveFile, m_path, error)) throw EEIFormatError(error);
     if (!IsRegularFile(m_path)) return;
-    EEIFileContents c = ReadEEIFile(m_path);
+    // A plain file gives its first 732 lines, one a half-day; a shorter file
+    // stops the reading at its end and the grid keeps what was read. A file
+    // of year sections gives its first year.
+    std::ifstream in(m_path, std::ios::binary);
+    std::string text, line;
+    int lines = 0;
+    for (; lines < m_grid.Rows() && std::getline(in, line); ++lines) text += line + "\n";
+    EEIFileContents c = ParseEEIText(text, "'" + m_path + "'");
+    if (c.sectioned) {
+        c = ReadEEIFile(m_path);
+        if (!c.sections.empty()) m_grid.Reset(kYear, std::move(c.sections.front().hours));
+        return;
+    }
     if (!c.sections.empty()) m_grid.Reset(kYear, std::move(c.sections.front().hours));
+    if (lines < m_grid.Rows())
+        throw EEIFormatError("Input past end of file: '" + m_path + "' ends after line " + std::to_string(lines) +
+                             " of " + std::to_string(m_grid.Rows()) + ".");
 }
 
 std::string HydroSchedule::RowTitle(int row) const {

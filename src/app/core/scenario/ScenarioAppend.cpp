@@ -35,13 +35,15 @@ void ScenarioAppend::Load(int formType, const std::vector<std::string>& handed) 
         m_available = std::move(rows);
         return;
     }
+    // A scenario named anywhere in the handed list is not available, even
+    // after its first blank entry; only the names before it are selected.
     std::vector<std::string> wanted;
     for (const auto& h : handed) {
         if (TrimBlanks(h).empty()) break;
         wanted.push_back(h);
     }
     for (const auto& r : rows)
-        if (std::find(wanted.begin(), wanted.end(), r.name) == wanted.end()) m_available.push_back(r);
+        if (std::find(handed.begin(), handed.end(), r.name) == handed.end()) m_available.push_back(r);
     for (const auto& w : wanted)
         for (const auto& r : rows)
             if (r.name == w) {

@@ -29,7 +29,8 @@ public:
 
     // formType 1: every finished scenario is available. formType 2: those in
     // handed (up to its first blank entry) are selected in its order, names
-    // no longer in the project dropped; the rest are available.
+    // no longer in the project dropped; those not named in handed at all are
+    // available.
     void Load(int formType, const std::vector<std::string>& handed = {});
     // The project's cases by name, the open case ticked. Shows the warning
     // "No case exists in current project." when there is none.
