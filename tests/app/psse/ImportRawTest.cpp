@@ -379,7 +379,9 @@ TEST(ImportRaw, ASectionThatReportsItsOwnErrorKeepsItsRowsAndTheRunGoesOn) {
         {"multi-terminal DC lines", 32,
          File(32, {{rawfix::Bus, "101,'A',138,3,1,1,1,1,0\n102,'B',138,1,1,1,1,1,0\n"},
                    {rawfix::MultiTermDC, lines}}),
-         "ImportMultiTerminalDC: ", "SELECT Name FROM DC_Bus WHERE Name = 'D0'", "D0\n"},
+         // The failing line stores nothing: its DC bus D1 is not in.
+         "ImportMultiTerminalDC: ",
+         "SELECT 'bus ' || Name FROM DC_Bus UNION ALL SELECT 'converter ' || ID FROM DC_Converter", "bus D0\nconverter 1\n"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -654,6 +656,45 @@ TEST(ImportRaw, MultiTerminalDCRecordsTakeTheFormatsDefaults) {
     EXPECT_NEAR(Num(c, "SELECT R FROM DC_Branch WHERE BranchID = 2"), 10.0 / 2500, 1e-9);
     EXPECT_EQ(c.Rows("SELECT ID, AC_BusID, DC_BusID, RateA FROM DC_Converter ORDER BY ID"),
               "1|101|1|500\n2|102|2|-100\n");
+}
+
+// A version-32 multi-terminal DC line is read whole before its DC buses, then
+// its links, then its converters are stored: a line that fails while it is
+// read stores nothing of it, one that fails while it is stored keeps the rows
+// stored before. The lines before it stay in either case.
+TEST(ImportRaw, AMultiTerminalDCLineThatFailsKeepsWhatWasStoredBeforeTheFailure) {
+    const std::string good = "'G',1,1,0,1,101,500,0\n101,2,20,10,0.5,8,230,1,1,1.2,0.8,0.01,500,0,0,1\n"
+                             "1,101,1,1,'G1',0,0,1\n";
+    const std::string head = "'M',2,2,1,1,101,500,0\n101,2,20,10,0.5,8,230,1,1,1.2,0.8,0.01,500,0,0,1\n";
+    const std::string buses = "1,101,1,1,'M1',0,0,1\n2,102,1,1,'M2',0,0,1\n";
+    struct Case {
+        const char* name;
+        std::string lines;
+        const char* rows;
+    } cases[] = {
+        {"a link to a DC bus the line lacks", good + head + "102,2,20,10,0.5,8,230,1,1,1.2,0.8,0.01,500,0,0,1\n" +
+                                                  buses + "1,3,'1',1,10,0\n",
+         "bus G1\nconverter 1|101|1\n"},
+        {"a second converter without a base voltage",
+         good + head + "102,2,20,10,0.5,8,0,1,1,1.2,0.8,0.01,500,0,0,1\n" + buses + "1,2,'1',1,10,0\n",
+         "bus G1\nbus M1\nbus M2\nlink 2|3\nconverter 1|101|1\nconverter 2|101|2\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ExchangeCase c;
+        const std::string path =
+            c.Write("mtdc.raw", File(32, {{rawfix::Bus, kBuses32}, {rawfix::MultiTermDC, k.lines}}));
+        ImportPSSE import(c.context);
+        import.ImportPSSERAW(path, "32");
+        EXPECT_FALSE(import.Failed()) << import.ErrorMessage();
+        ASSERT_EQ(c.host.messages.size(), 1u);
+        EXPECT_EQ(c.host.messages[0].rfind("ImportMultiTerminalDC: " + path + ", line ", 0), 0u) << c.host.messages[0];
+        EXPECT_EQ(c.Rows("SELECT 'bus ' || Name FROM (SELECT Name FROM DC_Bus ORDER BY BusID) "
+                         "UNION ALL SELECT 'link ' || FromBus || '|' || ToBus FROM DC_Branch "
+                         "UNION ALL SELECT 'converter ' || ID || '|' || AC_BusID || '|' || DC_BusID "
+                         "FROM (SELECT * FROM DC_Converter ORDER BY ID)"),
+                  k.rows);
+    }
 }
 
 // Blank fields the format gives no default for, and values the model cannot

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/FieldValues.h"
@@ -151,8 +153,19 @@ void ImportPSSE::ImportMultiTerminalDCV32() {
         std::int32_t branchNumber = 0;
         std::int32_t converterNumber = 0;
         struct Converter {
+            std::int64_t line = 0;
             std::int32_t acBus = 0, dcBus = 0;
             float ebas = 0, nrc = 0, xc = 0, setvl = 0;
+        };
+        struct DCBus {
+            std::int32_t number = 0;
+            std::string name;
+            std::int32_t area = 0, owner = 0;
+        };
+        struct Link {
+            std::int32_t from = 0, to = 0;
+            std::string ckt;
+            float rdc = 0, ldc = 0;
         };
         std::string line;
         FieldSet f(16);
@@ -173,11 +186,9 @@ void ImportPSSE::ImportMultiTerminalDCV32() {
                 ParseRecordFields(line, f, 16, 0);
                 CheckBus(f, 1, BusUse::Own);
                 Converter cv;
+                cv.line = m_source.LineNumber();
                 cv.acBus = FieldLong(f[1]);
                 cv.ebas = FieldSingle(f[7]);
-                // The converter's resistance is taken on its base voltage.
-                if (cv.ebas * cv.ebas / 100.0f == 0.0f)
-                    throw FieldError(7, "the converter's base voltage EBAS is 0; its resistance needs one.");
                 cv.nrc = FieldSingle(f[2]) * FieldSingle(f[5]);
                 cv.xc = FieldSingle(f[6]);
                 cv.setvl = FieldSingle(f[13]);
@@ -192,7 +203,9 @@ void ImportPSSE::ImportMultiTerminalDCV32() {
                         v = std::fabs(cv.setvl);
                         break;
                     }
-            std::vector<std::int32_t> lineBuses;
+            // Every line of the DC line is read before its rows are stored:
+            // a line that fails to read stores nothing of it.
+            std::vector<DCBus> lineBuses;
             for (std::int32_t b = 0; b < counts.buses; ++b) {
                 // IDC, IB, AREA, ZONE, DCNAME, IDC2, RGRND, OWNER.
                 line = m_source.ReadLine();
@@ -202,15 +215,15 @@ void ImportPSSE::ImportMultiTerminalDCV32() {
                 CheckBus(f, 2, BusUse::Optional);
                 const std::int32_t ib = FieldLong(f[2]);
                 ++busNumber;
-                lineBuses.push_back(busNumber);
+                lineBuses.push_back({busNumber, f[5].Text(), FieldLong(f[3]), FieldLong(f[8])});
                 if (ib > 0)
                     for (Converter& cv : convs)
                         if (cv.acBus == ib) {
                             cv.dcBus = busNumber;
                             break;
                         }
-                dcBuses.Insert({busNumber, f[5].Text(), RoundToLong(v), FieldLong(f[3]), FieldLong(f[8]), 0.0, 0.0});
             }
+            std::vector<Link> links;
             for (std::int32_t k = 0; k < counts.links; ++k) {
                 // IDC, JDC, DCCKT, MET, RDC, LDC.
                 line = m_source.ReadLine();
@@ -225,16 +238,25 @@ void ImportPSSE::ImportMultiTerminalDCV32() {
                         throw FieldError(e + 1, "DC bus " + f[e + 1].Text() + " is not one of the " +
                                                     std::to_string(counts.buses) + " DC buses of this DC line.");
                 }
-                const float base = v * v / 100.0f;
+                links.push_back({lineBuses[static_cast<std::size_t>(ends[0] - 1)].number,
+                                 lineBuses[static_cast<std::size_t>(ends[1] - 1)].number, f[3].Text(),
+                                 FieldSingle(f[5]), FieldSingle(f[6])});
+            }
+            for (const DCBus& bus : lineBuses)
+                dcBuses.Insert({bus.number, bus.name, RoundToLong(v), bus.area, bus.owner, 0.0, 0.0});
+            const float base = v * v / 100.0f;
+            for (const Link& link : links) {
                 if (base == 0.0f)
                     throw FieldError(7, "the DC line has no base voltage for its links' resistance: VCMOD is 0 and "
                                         "VCONV names no converter with a scheduled DC voltage.",
                                      firstLine);
-                dcBranches.Insert({++branchNumber, lineBuses[static_cast<std::size_t>(ends[0] - 1)],
-                                   lineBuses[static_cast<std::size_t>(ends[1] - 1)], f[3].Text(), true,
-                                   FieldSingle(f[5]) / base, FieldSingle(f[6]), 1000.0, 0.0001, 20, 0.0});
+                dcBranches.Insert({++branchNumber, link.from, link.to, link.ckt, true, link.rdc / base, link.ldc,
+                                   1000.0, 0.0001, 20, 0.0});
             }
             for (const Converter& cv : convs) {
+                // The converter's resistance is taken on its base voltage.
+                if (cv.ebas * cv.ebas / 100.0f == 0.0f)
+                    throw FieldError(7, "the converter's base voltage EBAS is 0; its resistance needs one.", cv.line);
                 ++converterNumber;
                 converters.Insert({converterNumber, std::to_string(converterNumber), cv.acBus, cv.dcBus, true,
                                    cv.nrc / (cv.ebas * cv.ebas / 100.0f), cv.xc, cv.setvl, 1000.0, 0.0001, 20});

@@ -77,7 +77,7 @@ void ImportPSSE::SaveBranchV26() {
     FieldSet f(17);
     while (ReadRecord(line)) {
         f.Clear();
-        const std::string rest = ParseRecordFields(line, f, 17, 3);
+        const std::string rest = ParseRecordFields(line, f, 17, 0);
         const auto found = byName.find(BranchName(f));
         if (found != byName.end()) raw.Insert({found->second, rest});
         Progress("Importing branch data... ", ++count);
