@@ -223,6 +223,46 @@ TEST(ExportRaw, HoursOutsideTheFilesFail) {
     EXPECT_EQ(c.host.messages.front(), std::string("Err=0 ") + kHourNotFound);
 }
 
+// The area results find the hour before they take the load of each area: an
+// hour outside the file fails as such even when the load is not recorded.
+TEST(ExportRaw, AreaResultsFindTheHourBeforeTheirLoad) {
+    const std::string noLoad = "\"Hour Var Selection ARZ\" 0000000000010000000000000000\r\n";
+    struct Case {
+        const char* name;
+        std::string arz;  // the control file's area selection line ("" keeps load recorded)
+        int hour;
+        const char* reader;  // the reader's message
+    } cases[] = {
+        {"an hour after the file's last", noLoad, 745, "Err=0 The result of this hour is not found."},
+        {"an hour in the file", noLoad, 5, "The hourly area results do not record \"Load (MWh)\""},
+        {"an hour after the file's last, load recorded", "", 745, "Err=0 The result of this hour is not found."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ExchangeCase c;
+        Import(c, 26);
+        WriteResults(c, k.hour, {});
+        if (!k.arz.empty()) {
+            std::string control = hourfiles::ControlFile(false);
+            const std::size_t at = control.find("\"Hour Var Selection ARZ\"");
+            control.replace(at, control.find('\n', at) + 1 - at, k.arz);
+            c.Write("SimulationControl.txt", control);
+        }
+        // The area file covers January only.
+        hourfiles::File area;
+        area.header.endMonth = 1;
+        area.count = 1;
+        area.directory = hourfiles::AreaDirectory(1);
+        area.recordBytes = 4;
+        area.Write(c.context.caseFolder + "/HourlyArea_2010.bin", 744);
+        ExportPSSE exporter(c.context);
+        EXPECT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, k.hour, "V26"), 1);
+        ASSERT_EQ(c.host.messages.size(), 2u);
+        EXPECT_NE(c.host.messages[0].find(k.reader), std::string::npos) << c.host.messages[0];
+        EXPECT_EQ(c.host.messages[1], "OutputPSSERAW: There is no record for this hour.");
+    }
+}
+
 TEST(ExportRaw, ALookupTableThatCannotBeLoadedShowsItsErrorNumberAndFails) {
     ExchangeCase c;
     Import(c, 26);

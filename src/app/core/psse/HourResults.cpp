@@ -271,10 +271,6 @@ bool ReadAreaHourLoads(const std::string& path, const HourFileSelection& selecti
                        std::vector<float>& out, std::string& error) {
     out.clear();
     const int loadPos = SelectedPosition(selection.areaFlags, 11);
-    if (loadPos == 0) {
-        error = "The hourly area results do not record \"Load (MWh)\" (Hour Var Selection ARZ)";
-        return false;
-    }
     ResultFile file;
     results::DateHeader header;
     std::int32_t n = 0;
@@ -289,6 +285,12 @@ bool ReadAreaHourLoads(const std::string& path, const HourFileSelection& selecti
     std::vector<float> values(k * entries);
     const std::uint64_t offset = 28 + results::kAreaEntryBytes * entries + static_cast<std::uint64_t>(r - 1) * k * entries * 4;
     if (!values.empty() && !file.Read(offset, values.data(), values.size() * 4, error)) return false;
+    // An area's load is taken from the hour's record: a load the results do
+    // not record fails there, once the hour is found.
+    if (entries > 0 && loadPos == 0) {
+        error = "The hourly area results do not record \"Load (MWh)\" (Hour Var Selection ARZ)";
+        return false;
+    }
     out.resize(entries);
     for (std::uint64_t i = 0; i < entries; ++i) out[i] = values[i * k + static_cast<std::uint64_t>(loadPos - 1)];
     return true;
