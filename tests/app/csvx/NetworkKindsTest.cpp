@@ -158,7 +158,8 @@ TEST_F(NetworkExchange, BusGeneralNotAssignedNamesNewBusesAndRefusedNames) {
 
 // A bus number is found as written: with a fraction it finds no bus and adds
 // one numbered by the nearest whole number, a half to the even one, unless
-// that number is a bus already. A text is refused.
+// that number is a bus already. 0 and negative numbers are bus numbers too;
+// a text is refused.
 TEST_F(NetworkExchange, BusGeneralBusNumberWithAFractionAddsTheNearestWholeBus) {
     const struct {
         const char* busId;
@@ -168,6 +169,8 @@ TEST_F(NetworkExchange, BusGeneralBusNumberWithAFractionAddsTheNearestWholeBus) 
         {"4.5", "1:A 2:B 3:C 4:New", ""},
         {"5.5", "1:A 2:B 3:C 6:New", ""},
         {"2.0", "1:A 2:New 3:C", ""},
+        {"0", "0:New 1:A 2:B 3:C", ""},
+        {"-7", "-7:New 1:A 2:B 3:C", ""},
         {"2.5", "", "System error:Bus.csv line 3, BusID: '2.5' adds 2, which the Bus table holds already"},
         {"1.4", "", "System error:Bus.csv line 3, BusID: '1.4' adds 1, which the Bus table holds already"},
         {"abc", "", "Bus.csv line 3, column 1 (BusID)"},

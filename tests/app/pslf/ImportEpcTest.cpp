@@ -266,14 +266,15 @@ TEST(ImportEpc, DriverModesHeaderAndErrors) {
     EXPECT_EQ(ImportPSLF_Old::GetSectionCount("bus data"), 0);
     EXPECT_EQ(ImportPSLF_Old::GetSectionCount("a [1] [2]"), 1);
 
-    // A huge count at the end of the file ends the run with one message, not
-    // the program, and keeps nothing of it.
+    // A huge count at the end of the file: the generator section stops at the
+    // end of the file with one message and one warning line, and the import
+    // ends normally.
     ExchangeCase h;
     ImportPSLF_Old huge(h.context);
-    EXPECT_EQ(huge.ImportPSLFEPC(h.Write("h.epc", std::string(kHeader) + "generator data [2000000000]\n"), 0, "16"), 0);
-    EXPECT_TRUE(huge.Failed());
+    EXPECT_EQ(huge.ImportPSLFEPC(h.Write("h.epc", std::string(kHeader) + "generator data [2000000000]\n"), 0, "16"), 1);
+    EXPECT_FALSE(huge.Failed());
     EXPECT_EQ(h.host.messages.size(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(h.context.CaseFile(kPslfLogName)));
+    EXPECT_EQ(h.Count("Generator"), 0);
 }
 
 TEST(ImportEpc, ANewCaseClearsTheRawTablesAndWhatWasKeyedToOldUnits) {
@@ -326,42 +327,51 @@ TEST(ImportEpc, QuotedNamesAndContinuedRecordsAsPslfWritesThem) {
               "1|O'HARE, N|230|1\n2|A: B / C|230|1\n3|WEST 3|138|1\n4||138|2\n");
 }
 
-// Loads, generators and DC converters on a bus the bus table does not hold
-// end the import naming the file, line and field; nothing of the run is kept.
-// The load section shows its own message instead: its loads before it stay
-// and the import goes on.
-TEST(ImportEpc, RecordsOnMissingBusesEndTheImport) {
-    struct Case {
-        const char* name;
-        std::string section;
-        int field;
-        bool goesOn;
-    } cases[] = {
-        {"load", Section("load data", {Rec(26, {{1, "9"}, {4, "\"1\""}, {7, "1"}, {8, "5"}})}), 1, true},
-        {"generator", Section("generator data", {Gen(9, "1", 50, 100, 10, -10)}), 1, false},
-        {"DC converter", Section("dc converter data", {Rec(26, {{1, "9"}, {4, "1"}, {11, "1"}})}), 1, false},
-    };
-    for (const Case& k : cases) {
-        ExchangeCase c;
-        c.builder.AddBus(5, 3);
-        const std::string text = std::string(kHeader) + Section("bus data", {Bus(1, 230)}) + k.section + "end\n";
-        const std::string path = c.Write("bad.epc", text);
-        ImportPSLF_Old import(c.context);
-        EXPECT_EQ(import.ImportPSLFEPC(path, 0, "16"), 0) << k.name;
-        EXPECT_EQ(import.Failed(), !k.goesOn) << k.name;
-        const std::string where =
-            path + ", line 14, field " + std::to_string(k.field) + ": bus 9 is not in the bus table.";
-        if (k.goesOn) {
-            ASSERT_EQ(c.host.messages.size(), 1u) << k.name;
-            EXPECT_EQ(c.host.messages[0].rfind("Eccor Occured. Err=", 0), 0u) << c.host.messages[0];
-            EXPECT_NE(c.host.messages[0].find(where), std::string::npos) << c.host.messages[0];
-            EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "1\n") << k.name;
-            EXPECT_EQ(c.Count("PSSELoad"), 0) << k.name;
-            continue;
-        }
-        EXPECT_NE(import.ErrorMessage().find(where), std::string::npos) << k.name << ": " << import.ErrorMessage();
-        EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "5\n") << k.name;
-    }
+// Loads, generators and DC converters are stored as read whether or not the
+// bus table holds their buses.
+TEST(ImportEpc, UnitsLoadsAndConvertersOnMissingBusesAreStored) {
+    ExchangeCase c;
+    const std::string text =
+        std::string(kHeader) + Section("bus data", {Bus(1, 230)}) +
+        Section("generator data", {Gen(9, "1", 50, 100, 10, -10)}) +
+        Section("load data", {Rec(26, {{1, "8"}, {4, "\"1\""}, {7, "1"}, {8, "5"}})}) +
+        Section("dc line data", {Rec(21, {{1, "11"}, {3, "500"}, {4, "12"}, {7, "\"1 \""}, {10, "1"}, {13, "1"}})}) +
+        Section("dc converter data", {Rec(26, {{1, "7"}, {4, "11"}, {11, "1"}, {26, "300"}}),
+                                      Rec(26, {{1, "6"}, {4, "12"}, {11, "2"}})}) +
+        "end\n";
+    EXPECT_EQ(Import(c, text), 0) << c.Read(kPslfLogName);
+    EXPECT_TRUE(c.host.messages.empty());
+    EXPECT_EQ(c.Rows("SELECT BusID FROM Generator"), "9\n");
+    EXPECT_EQ(c.Rows("SELECT BusID, PL FROM PSSELoad"), "8|5\n");
+    EXPECT_EQ(c.Rows("SELECT FromBus, ToBus, DCLineMWLevel FROM Branch"), "7|6|300\n");
+    EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "1\n");
+}
+
+// A section that fails shows "Error Occured. Err=" and ends; the rows it
+// stored before stay, its remaining lines are read past, and the later
+// sections are imported. A generator record that fails is a warning line of
+// the log and the section goes on.
+TEST(ImportEpc, AFailedSectionKeepsItsRowsAndTheImportGoesOn) {
+    ExchangeCase c;
+    const std::string text =
+        std::string(kHeader) + Section("bus data", {Bus(1, 230), Bus(2, 230), Bus(1, 230), Bus(3, 230)}) +
+        Section("branch data", {Line(1, 2, 1, 1, 0.01, 0.1, 100, 100, 100)}) + "generator data [3]\n" +
+        Gen(1, "1", 10, 50, 5, -5) + "end\n";
+    const std::string path = c.Write("case.epc", text);
+    ImportPSLF_Old import(c.context);
+    // The generator section's second record is the "end" line (read as a
+    // generator at bus 0), its third the end of the file: one warning.
+    EXPECT_EQ(import.ImportPSLFEPC(path, 0, "16"), 1);
+    EXPECT_FALSE(import.Failed()) << import.ErrorMessage();
+    ASSERT_EQ(c.host.messages.size(), 2u);
+    EXPECT_EQ(c.host.messages[0].rfind("Error Occured. Err=" + path + ", line 14", 0), 0u) << c.host.messages[0];
+    EXPECT_NE(c.host.messages[0].find("Bus 1 is already in the Bus table."), std::string::npos);
+    EXPECT_EQ(c.host.messages[1].rfind("Error Occured. Err=", 0), 0u) << c.host.messages[1];
+    EXPECT_EQ(c.Rows("SELECT BusID FROM Bus ORDER BY BusID"), "1\n2\n");
+    EXPECT_EQ(c.Rows("SELECT FromBus, ToBus FROM Branch"), "1|2\n");
+    EXPECT_EQ(c.Rows("SELECT BusID FROM Generator ORDER BY GeneratorKey"), "1\n0\n");
+    const std::string log = c.Read(kPslfLogName);
+    EXPECT_NE(log.find("Error Occured. " + path), std::string::npos) << log;
 }
 
 // Lines and transformers are stored as read whether or not the bus table

@@ -256,9 +256,9 @@ Outcome ExportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std
 }  // namespace
 
 void RegisterBusKinds(Catalogue& c) {
-    // A bus number is a whole number above 0.
+    // A bus number is a whole number of a Long column.
     RecordRules buses;
-    buses.fields = {{.column = 0, .name = "BusID", .check = FieldCheck::Rounded, .low = 1, .high = kLongHigh}};
+    buses.fields = {{.column = 0, .name = "BusID", .check = FieldCheck::Rounded, .low = kLongLow, .high = kLongHigh}};
     RegisterRules("BusGeneralCsv", std::move(buses));
     AddFieldRules("BusCoordinateCsv", {{.column = 0, .name = "BusID", .check = FieldCheck::Rounded, .nullable = true,
                                         .low = kLongLow, .high = kLongHigh}});

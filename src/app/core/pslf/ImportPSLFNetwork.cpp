@@ -38,7 +38,6 @@ db::Value WholeOrNull(const std::string& text) {
 
 void ImportPSLF_Old::ImportBuses(std::int32_t count) {
     m_context.host.ShowStatus("Importing bus data...");
-    m_caseBusesRead = false;
     db::Connection& db = m_context.db;
     const bool v1415 = m_version == "14" || m_version == "15";
     const bool latLon = m_version == "16" || m_version == "17";

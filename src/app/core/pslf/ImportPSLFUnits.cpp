@@ -41,7 +41,6 @@ void ImportPSLF_Old::ImportGenerators(std::int32_t count) {
     for (std::int32_t k = 1; k <= count; ++k) {
         try {
             ReadRecord(62);
-            CheckBus(1);
             const double p = Num(15);
             if (IsCondenser(p, Num(19) - Num(20))) continue;
             const std::string name = "Gen@BUS_" + Field(1) + "_ID_" + Trim(Field(4));
@@ -59,7 +58,7 @@ void ImportPSLF_Old::ImportGenerators(std::int32_t count) {
         } catch (const std::exception& e) {
             const std::string description = WhereFailed(e);
             m_context.host.ShowMessage("Error Occured. Err=" + description);
-            m_log.Error("Error Occured. " + description);
+            m_log.Warn("Error Occured. " + description);
             // Past the end of the file every further record would fail the same way.
             if (m_source.AtEnd()) return;
         }
@@ -83,7 +82,6 @@ void ImportPSLF_Old::ImportLoads(std::int32_t count) {
         }
         for (std::int32_t k = 1; k <= count; ++k) {
             ReadRecord(26);
-            CheckBus(1);
             const std::string id = Trim(Field(4)).empty() ? std::string("1") : Field(4);
             const std::int32_t bus = Whole(1);
             if (!known.emplace(bus, ToLowerAscii(id)).second)

@@ -107,21 +107,9 @@ std::string ImportPSLF_Old::WhereFailed(const std::exception& e) const {
     return where + e.what();
 }
 
-void ImportPSLF_Old::CheckBus(int k) {
-    if (!m_caseBusesRead) {
-        m_caseBuses.clear();
-        db::Statement all = m_context.db.Prepare("SELECT BusID FROM Bus WHERE BusID IS NOT NULL");
-        while (all.Step()) m_caseBuses.insert(all.GetInt64(0));
-        m_caseBusesRead = true;
-    }
-    const std::int64_t bus = std::llabs(static_cast<std::int64_t>(Whole(k)));
-    if (!m_caseBuses.count(bus)) throw FieldError(k, "bus " + std::to_string(bus) + " is not in the bus table.");
-}
-
 void ImportPSLF_Old::SectionError(const std::exception& e) {
-    const std::string text = std::string("Error Occured. Err=") + WhereFailed(e);
-    m_log.Error(text);
-    m_context.host.ShowMessage(text);
+    // The reader ends here; what it stored stays and the import goes on.
+    m_context.host.ShowMessage(std::string("Error Occured. Err=") + WhereFailed(e));
 }
 
 void ImportPSLF_Old::Counting(const std::string& text, std::int32_t record, const std::string& suffix) {
@@ -161,7 +149,6 @@ int ImportPSLF_Old::ImportPSLFEPC(const std::string& path, int appendMode, const
         m_source.Open(path);
         OpenChange();
         if (!m_append) ClearForNewCase();
-        m_caseBusesRead = false;
         m_busRowsBefore = m_context.db.Scalar("SELECT COALESCE(MAX(rowid), 0) FROM Bus").AsInt64();
         m_loadRowsBefore = m_context.db.Scalar("SELECT COALESCE(MAX(rowid), 0) FROM PSSELoad").AsInt64();
         if (m_append) {
@@ -287,7 +274,6 @@ void ImportPSLF_Old::ImportDCConverters(std::int32_t count) {
     try {
         for (std::int32_t k = 0; k < count; ++k) {
             ReadRecord(26);
-            CheckBus(1);
             EpcDCConverter converter;
             converter.ACBus = Whole(1);
             converter.DCBus = Whole(4);

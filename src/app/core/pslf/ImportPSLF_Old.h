@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "app/core/psse/ExchangeFiles.h"
@@ -97,7 +96,6 @@ private:
     std::string WhereFailed(const std::exception& e) const;
     // Field k of the record read last names a bus (a negative number the
     // same bus): one that is not in the case's bus table throws FieldError.
-    void CheckBus(int k);
     void Counting(const std::string& text, std::int32_t record, const std::string& suffix);
     std::string Field(int k) const;
     double Num(int k) const;
@@ -132,8 +130,6 @@ private:
     bool m_areaZero = false;
     std::int64_t m_busRowsBefore = 0;
     std::int64_t m_loadRowsBefore = 0;
-    std::unordered_set<std::int64_t> m_caseBuses;  // the Bus table, read at the first check after a bus section
-    bool m_caseBusesRead = false;
     std::vector<EpcDCLine> m_dcLines;
     std::vector<EpcDCConverter> m_dcConverters;
     bool m_failed = false;
