@@ -734,7 +734,14 @@ void ShowHourConverter(QWidget* parent, app::Prompt& prompt) {
             prompt.MessageBox(msg, app::MsgButtons::OK, app::MsgIcon::Exclamation);
             return;
         }
-        date->setDate(QDate(c->year, c->month, c->day));
+        // A date the picker cannot show ends the conversion before the clock
+        // hour is set.
+        const QDate target(c->year, c->month, c->day);
+        if (!target.isValid() || target < date->minimumDate() || target > date->maximumDate()) {
+            prompt.MessageBox("Err=Invalid property value");
+            return;
+        }
+        date->setDate(target);
         clock->setCurrentIndex(c->clock - 1);
         (c->pm ? pm : am)->setChecked(true);
     });

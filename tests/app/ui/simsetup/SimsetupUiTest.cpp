@@ -396,7 +396,8 @@ TEST(SimsetupUi, RefusalsPutTheFocusOnTheirBox) {
 }
 
 // The hour converter's boxes take digits and the full stop only; an hour
-// past the year's end is refused with the form's warning.
+// past the year's end is refused with the form's warning, a year the picker
+// cannot show with the error.
 TEST(SimsetupUi, HourConverterTakesDigitsAndRefusesAnHourPastTheYear) {
     app::ScriptedPrompt prompt;
     bool sawForm = false;
@@ -422,12 +423,27 @@ TEST(SimsetupUi, HourConverterTakesDigitsAndRefusesAnHourPastTheYear) {
         hour->clear();
         QTest::keyClicks(hour, "8761");
         form->findChild<QPushButton*>("cmdConvert2")->click();
+        // A year the picker cannot show: the error, and neither the date nor
+        // the clock hour changes.
+        auto* clock = form->findChild<QComboBox*>("comboHour");
+        ASSERT_NE(clock, nullptr);
+        year->setText("10000");
+        hour->setText("30");
+        form->findChild<QPushButton*>("cmdConvert2")->click();
+        EXPECT_EQ(clock->currentText(), "12:00");
+        EXPECT_EQ(form->findChild<QLineEdit*>("DTPicker1")->text(), "1/1/2001");
+        hour->setText("8760");
+        year->setText("2001");
+        form->findChild<QPushButton*>("cmdConvert2")->click();
+        EXPECT_EQ(clock->currentText(), "11:00");
+        EXPECT_EQ(form->findChild<QLineEdit*>("DTPicker1")->text(), "12/31/2001");
         sawForm = true;
         static_cast<QDialog*>(form)->reject();
     });
     ui::ShowHourConverter(nullptr, prompt);
     ASSERT_TRUE(sawForm);
-    EXPECT_EQ(prompt.Messages(), (std::vector<std::string>{"The hour of year is out of range. Please correct."}));
+    EXPECT_EQ(prompt.Messages(), (std::vector<std::string>{"The hour of year is out of range. Please correct.",
+                                                           "Err=Invalid property value"}));
 }
 
 // The analytical tool offscreen: the two drop-down lists show the elements
