@@ -299,6 +299,52 @@ TEST(MainWindowUi, WorkspaceEditorAndNewProjectFormCarryTheirNames) {
     fs::remove_all(root, ec);
 }
 
+// The tree's pop-up menus of the root and of a workspace: the menu's name and
+// its items' names in order ("Cancel" has none).
+TEST(MainWindowUi, TreePopupsCarryTheirItemNames) {
+    App();
+    const fs::path root = TempDir("tq_ui_pop_");
+    app::AppContext context;
+    context.folders.install = TQ_INSTALL_DIR;
+    context.folders.user = (root / "home").string();
+    app::ScriptedPrompt prompt;
+    app::FormOpeners openers;
+    {
+        ui::TarvolenWindow window(context, prompt, openers);
+        window.show();
+        window.LoadWindow();
+        struct Popup {
+            std::function<QTreeWidgetItem*()> item;
+            QString menu;
+            QStringList items;
+        };
+        QTreeWidget* tree = window.Tree();
+        const Popup popups[] = {
+            {[&] { return tree->topLevelItem(0); }, "mnuWorkspace", {"mnuWSNew", "mnuWSDelete", "mnuExportWSProj"}},
+            {[&] { return tree->topLevelItem(0)->child(0); }, "mnuPopUpWS", {"mnuLoadProj", "mnuDeleteWS", ""}},
+        };
+        for (const Popup& p : popups) {
+            QTreeWidgetItem* item = p.item();
+            ASSERT_NE(item, nullptr) << p.menu.toStdString();
+            const QPoint at = tree->visualItemRect(item).center();
+            QString shownMenu;
+            QStringList shownItems;
+            QTimer::singleShot(0, [&] {
+                QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_NE(menu, nullptr);
+                shownMenu = menu->objectName();
+                for (QAction* a : menu->actions()) shownItems << a->objectName();
+                menu->close();
+            });
+            emit tree->customContextMenuRequested(at);
+            EXPECT_EQ(shownMenu, p.menu);
+            EXPECT_EQ(shownItems, p.items) << p.menu.toStdString();
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
 // Create RT: the dialog's controls carry their names and captions; a project
 // with one case offers it as the day-ahead case and "RTCase" as the real-time
 // case.

@@ -465,10 +465,20 @@ void TarvolenWindow::TreeContextMenu(const QPoint& pos) {
     const std::string kind = m_logic->RightClick(node);
     QMenu menu(this);
     menu.setObjectName(Q(app::PopupMenuName(kind)));
+    // The workspace pop-up's own items by their names; the others are the
+    // menu bar's items, enabled and checked as there.
+    static const std::map<std::string, QString> popupNames = {{"pop.ws.edit", "mnuLoadProj"},
+                                                              {"pop.ws.unload", "mnuDeleteWS"}};
     for (const app::PopupItem& p : app::PopupMenuItems(kind)) {
         QAction* a = menu.addAction(Q(p.caption));
         a->setData(Q(p.id));
-        if (QAction* main = Action(p.id)) a->setEnabled(main->isEnabled());
+        if (auto name = popupNames.find(p.id); name != popupNames.end()) a->setObjectName(name->second);
+        if (QAction* main = Action(p.id)) {
+            a->setObjectName(main->objectName());
+            a->setEnabled(main->isEnabled());
+            a->setCheckable(main->isCheckable());
+            a->setChecked(main->isChecked());
+        }
     }
     if (menu.isEmpty()) return;
     if (QAction* chosen = menu.exec(m_tree->viewport()->mapToGlobal(pos)))
