@@ -183,6 +183,43 @@ TEST_F(ShellWindowTest, EmptyRegistryExportsNotesAndHeaderOnly) {
     EXPECT_NE(ReadWholeFile(path).find("\"P,1\",\"C\"\"1\"\r\n"), std::string::npos);
 }
 
+// A file that cannot be written for want of permission is told as a file
+// held open; other failures name the export.
+TEST_F(ShellWindowTest, ARelationExportThatCannotWriteItsFileSaysWhy) {
+    const std::string denied = "/sys/tq_relation_probe.csv";
+    {
+        std::ofstream probe(denied);
+        if (probe) {
+            fs::remove(denied);
+            GTEST_SKIP() << "/sys takes new files here";
+        }
+    }
+    StartWindow();
+    struct Case {
+        const char* command;
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"mnuExportWSProj", denied,
+         "Selected output file has been opened. Please close it or choose another output name."},
+        {"mnuProjCase", "/sys/tq_relation_probe2.csv",
+         "Selected output file has been opened. Please close it or choose another output name."},
+        {"mnuExportWSProj", (root / "no such folder" / "ws.csv").string(),
+         "Error has been detected while creating workspace-project relation Info. Error: "},
+        {"mnuProjCase", (root / "no such folder" / "pc.csv").string(),
+         "Error has been detected while creating project-case relation Info. Error: "},
+    };
+    for (const Case& c : cases) {
+        prompt.QueuePath(c.path);
+        window->RunCommand(c.command);
+        const std::vector<std::string> messages = Messages();
+        ASSERT_FALSE(messages.empty()) << c.command;
+        EXPECT_EQ(messages.back().substr(0, c.message.size()), c.message) << c.command << " " << c.path;
+        EXPECT_FALSE(fs::exists(c.path)) << c.path;
+    }
+}
+
 TEST_F(ShellWindowTest, OpeningACaseUpgradesShowsHistoryAndHoldsTheCase) {
     StartWindow();
     RegisterProject("P1", {"C1", "C2"});

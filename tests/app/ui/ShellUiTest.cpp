@@ -13,10 +13,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -28,9 +32,11 @@
 #include "app/core/shell/CaseUsers.h"
 #include "app/core/shell/ChildProcess.h"
 #include "app/core/shell/MenuTable.h"
+#include "app/core/shell/Registry.h"
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/core/shell/Tarvolen.h"
+#include "app/ui/network/NetworkForms.h"
 #include "app/ui/shell/ShellDialogs.h"
 #include "app/ui/shell/SplashForm.h"
 #include "app/ui/shell/TarvolenWindow.h"
@@ -98,6 +104,28 @@ TEST(MainWindowUi, MenusAndPanelLabelsCarryTheirNames) {
     }
     EXPECT_EQ(window.findChild<QLabel*>("lblTarvolen")->text(), "Tarvolen");
     EXPECT_EQ(window.findChild<QLabel*>("lblZUQ")->text(), "ZUQ");
+    // The window's parts by their control names.
+    EXPECT_EQ(window.objectName(), "Tarvolen");
+    EXPECT_EQ(window.windowTitle(), "ZUQ Tarvolen");
+    EXPECT_NE(window.findChild<QTreeWidget*>("TreeView1"), nullptr);
+    EXPECT_NE(window.findChild<QWidget*>("picContainer_0"), nullptr);
+    EXPECT_NE(window.findChild<QTableWidget*>("bncDataGrid"), nullptr);
+    EXPECT_NE(window.findChild<QLabel*>("lblVersion"), nullptr);
+    EXPECT_EQ(window.statusBar()->objectName(), "StatusBar1");
+    EXPECT_NE(window.findChild<QProgressBar*>("ProgressBar2"), nullptr);
+    // The shortcut bar: seven category boxes and ten command buttons.
+    for (int i = 0; i < app::kShortcutCategories; ++i) {
+        QCheckBox* box = window.findChild<QCheckBox*>(QString("chkShortcutMain_%1").arg(i));
+        ASSERT_NE(box, nullptr) << i;
+        EXPECT_EQ(box, window.ShortcutCategory(i));
+    }
+    for (int i = 0; i < app::kShortcutButtons; ++i)
+        EXPECT_EQ(window.findChild<QPushButton*>(QString("cmdShortcutSub_%1").arg(i)), window.ShortcutButton(i)) << i;
+    // Field labels at 10 points, the boxes at 9; a project's date is never typed.
+    for (QLabel* label : window.findChildren<QLabel*>("lblName")) EXPECT_EQ(label->font().pointSize(), 10);
+    for (const char* box : {"txtProjectName", "txtCaseName", "txtWorkspaceDate", "txtLastSimulation"})
+        EXPECT_EQ(window.findChild<QLineEdit*>(box)->font().pointSize(), 9) << box;
+    EXPECT_FALSE(window.findChild<QLineEdit*>("txtProjectDate")->isEnabled());
     // Each page has its own row labels: the captions of one name over the pages.
     const std::pair<const char*, QStringList> labels[] = {
         {"lblName", {"Workspace Name:", "Project Name:", "Case Name:"}},
@@ -119,6 +147,11 @@ TEST(MainWindowUi, MenusAndPanelLabelsCarryTheirNames) {
 
     ui::SplashForm splash([] {});
     EXPECT_EQ(splash.findChild<QLabel*>("lblProductName")->text(), QApplication::applicationName());
+    EXPECT_EQ(splash.objectName(), "frmSplash");
+    EXPECT_NE(splash.findChild<QFrame*>("Frame1"), nullptr);
+    QTimer* splashTimer = splash.findChild<QTimer*>("Timer1");
+    ASSERT_NE(splashTimer, nullptr);
+    EXPECT_EQ(splashTimer->interval(), 1000);
 
     // The new-workspace and new-case dialogs: each control by its name and
     // caption; every check box starts unchecked.
@@ -128,7 +161,7 @@ TEST(MainWindowUi, MenusAndPanelLabelsCarryTheirNames) {
         std::vector<std::pair<const char*, const char*>> controls;  // name, caption ("" for a box)
     };
     const Dialog dialogs[] = {
-        {"", [&] { ui::ShowWorkspaceNew(&window, context, prompt); },
+        {"WorkspaceNew", [&] { ui::ShowWorkspaceNew(&window, context, prompt); },
          {{"Text1", ""}, {"Text3", ""}, {"Text4", ""}, {"Command1", "OK"}, {"Command2", "Cancel"}}},
         {"CaseNew", [&] { ui::ShowCaseNew(&window, window.Logic(), ""); },
          {{"txtCaseName", ""}, {"txtAuthor", ""}, {"txtDescription", ""}, {"TxtRefCase", ""},
@@ -155,6 +188,161 @@ TEST(MainWindowUi, MenusAndPanelLabelsCarryTheirNames) {
         d.show();
         EXPECT_TRUE(seen);
     }
+}
+
+// The year shift of load files opens by its name with both year lists on
+// 2000 (2000 to 2050), an empty folder box and the status label hidden.
+TEST(MainWindowUi, DatYearShiftOpensWithItsNamesAndDefaults) {
+    App();
+    app::AppContext context;
+    app::ScriptedPrompt prompt;
+    app::FormOpeners openers;
+    QWidget parent;
+    ui::RegisterNetworkForms(&parent, context, prompt, openers);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        seen = true;
+        EXPECT_EQ(form->objectName(), "frmDatYearShift");
+        EXPECT_EQ(form->windowTitle(), "Shift Dat File Year ");
+        for (const char* name : {"cmbBaseYear", "cmbNewYear"}) {
+            auto* box = form->findChild<QComboBox*>(name);
+            ASSERT_NE(box, nullptr) << name;
+            EXPECT_EQ(box->count(), 51) << name;
+            EXPECT_EQ(box->itemText(50), "2050") << name;
+            EXPECT_EQ(box->currentText(), "2000") << name;
+        }
+        auto* folder = form->findChild<QLineEdit*>("txtDir");
+        ASSERT_NE(folder, nullptr);
+        EXPECT_TRUE(folder->text().isEmpty());
+        EXPECT_TRUE(folder->isEnabled());
+        EXPECT_FALSE(form->findChild<QLabel*>("labStatus")->isVisible());
+        const std::pair<const char*, const char*> buttons[] = {
+            {"cmdLoadDat", "Load Dat File"}, {"cmdShift", "Shift"}, {"cmdClose", "Close"}};
+        for (const auto& [name, caption] : buttons) {
+            auto* button = form->findChild<QAbstractButton*>(name);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_EQ(button->text(), caption) << name;
+        }
+        form->findChild<QAbstractButton*>("cmdClose")->click();
+    });
+    openers.Open(app::FormRequest{"frmDatYearShift", "Shift for Dat Files", {}}, prompt);
+    EXPECT_TRUE(seen);
+}
+
+// The workspace editor of a workspace without projects: its name, caption,
+// list columns and buttons; Unload Proj stays off. The new-project form
+// likewise, closed by Cancel without a row.
+TEST(MainWindowUi, WorkspaceEditorAndNewProjectFormCarryTheirNames) {
+    App();
+    const fs::path root = TempDir("tq_ui_ws_");
+    app::AppContext context;
+    context.folders.install = TQ_INSTALL_DIR;
+    context.folders.user = (root / "home").string();
+    app::InitApplication(context);
+    app::EnsureWorkspaceTables(context.SystemConnection);
+    context.WorkspaceID = 1;
+    context.WorkspaceName = "Default";
+    app::ScriptedPrompt prompt;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        seen = true;
+        EXPECT_EQ(form->objectName(), "frmAssignProj");
+        EXPECT_EQ(form->windowTitle(), "Edit Workspace: Default");
+        EXPECT_EQ(form->findChild<QLabel*>("Label1")->text(), "No available projects under this workspace!");
+        auto* list = form->findChild<QTreeWidget*>("ListView1");
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->headerItem()->text(0), "ProjectName");
+        EXPECT_EQ(list->headerItem()->text(1), "Author");
+        EXPECT_EQ(list->headerItem()->text(2), "ProjectDescription");
+        EXPECT_EQ(list->topLevelItemCount(), 0);
+        const std::pair<const char*, const char*> buttons[] = {
+            {"cmdLoad", "Load Project"}, {"cmdUnloadProj", "Unload Proj"}, {"cmdOk", "Ok"}, {"cmdCancel", "Exit"}};
+        for (const auto& [name, caption] : buttons) {
+            auto* button = form->findChild<QAbstractButton*>(name);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_EQ(button->text(), caption) << name;
+        }
+        EXPECT_FALSE(form->findChild<QAbstractButton*>("cmdUnloadProj")->isEnabled());
+        form->findChild<QAbstractButton*>("cmdCancel")->click();
+    });
+    ui::ShowAssignProj(nullptr, context, prompt);
+    EXPECT_TRUE(seen);
+
+    // The new-project form: its name, boxes and buttons; the first workspace chosen.
+    seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        seen = true;
+        EXPECT_EQ(form->objectName(), "ProjectNew");
+        EXPECT_EQ(form->windowTitle(), "New Project");
+        for (const char* box : {"Text1", "Text2", "Text3", "Text4"})
+            EXPECT_NE(form->findChild<QLineEdit*>(box), nullptr) << box;
+        auto* workspaces = form->findChild<QComboBox*>("cmbWS");
+        ASSERT_NE(workspaces, nullptr);
+        EXPECT_EQ(workspaces->currentIndex(), 0);
+        EXPECT_EQ(workspaces->currentText(), "Default");
+        EXPECT_EQ(form->findChild<QAbstractButton*>("Command1")->text(), "OK");
+        QAbstractButton* cancel = form->findChild<QAbstractButton*>("Command2");
+        EXPECT_EQ(cancel->text(), "Cancel");
+        cancel->click();
+    });
+    ui::ShowProjectNew(nullptr, context, prompt);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Projects").AsInt64(), 0);
+    context.SystemConnection.Close();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+// The tree's pop-up menus of the root and of a workspace: the menu's name and
+// its items' names in order ("Cancel" has none).
+TEST(MainWindowUi, TreePopupsCarryTheirItemNames) {
+    App();
+    const fs::path root = TempDir("tq_ui_pop_");
+    app::AppContext context;
+    context.folders.install = TQ_INSTALL_DIR;
+    context.folders.user = (root / "home").string();
+    app::ScriptedPrompt prompt;
+    app::FormOpeners openers;
+    {
+        ui::TarvolenWindow window(context, prompt, openers);
+        window.show();
+        window.LoadWindow();
+        struct Popup {
+            std::function<QTreeWidgetItem*()> item;
+            QString menu;
+            QStringList items;
+        };
+        QTreeWidget* tree = window.Tree();
+        const Popup popups[] = {
+            {[&] { return tree->topLevelItem(0); }, "mnuWorkspace", {"mnuWSNew", "mnuWSDelete", "mnuExportWSProj"}},
+            {[&] { return tree->topLevelItem(0)->child(0); }, "mnuPopUpWS", {"mnuLoadProj", "mnuDeleteWS", ""}},
+        };
+        for (const Popup& p : popups) {
+            QTreeWidgetItem* item = p.item();
+            ASSERT_NE(item, nullptr) << p.menu.toStdString();
+            const QPoint at = tree->visualItemRect(item).center();
+            QString shownMenu;
+            QStringList shownItems;
+            QTimer::singleShot(0, [&] {
+                QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_NE(menu, nullptr);
+                shownMenu = menu->objectName();
+                for (QAction* a : menu->actions()) shownItems << a->objectName();
+                menu->close();
+            });
+            emit tree->customContextMenuRequested(at);
+            EXPECT_EQ(shownMenu, p.menu);
+            EXPECT_EQ(shownItems, p.items) << p.menu.toStdString();
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(root, ec);
 }
 
 // Create RT: the dialog's controls carry their names and captions; a project

@@ -827,6 +827,11 @@ void Tarvolen::ExportRelations(bool workspaces) {
         if (workspaces) WriteWorkspaceProjectExport(m_context.SystemConnection, *path);
         else WriteProjectCaseExport(m_context.SystemConnection, *path);
     } catch (const std::exception& e) {
+        // A file the system will not let us write (error 70).
+        if (VbErrorNumber(ErrorDescription(e)) == 70) {
+            m_prompt.MessageBox("Selected output file has been opened. Please close it or choose another output name.");
+            return;
+        }
         m_prompt.MessageBox(std::string("Error has been detected while creating ") +
                             (workspaces ? "workspace-project" : "project-case") + " relation Info. Error: " +
                             ErrorDescription(e));

@@ -95,8 +95,9 @@ int main(int argc, char* argv[]) {
         forms = tq::ui::RegisterAllForms(*window, context, prompt, openers);
         prompt.SetParent(window.get());
         TellWrittenFiles(*window, prompt);
-        window->show();
+        // The window is loaded first and then shown.
         window->LoadWindow();
+        window->show();
     });
     splash.Start();
     const int code = app.exec();

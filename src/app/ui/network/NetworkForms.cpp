@@ -406,6 +406,7 @@ void ShowCsvImport(QWidget* parent, app::Prompt& prompt, const std::string& case
 
 void ShowDatYearShift(QWidget* parent, app::Prompt& prompt) {
     QDialog dialog(parent);
+    dialog.setObjectName("frmDatYearShift");
     dialog.setWindowTitle("Shift Dat File Year ");
     auto* grid = new QGridLayout(&dialog);
     auto* folder = new QLineEdit;

@@ -154,7 +154,7 @@ std::optional<std::string> QtPrompt::Input1(const app::InputRequest& request) {
         if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setObjectName("cmdOK");
         if (QPushButton* cancel = box->button(QDialogButtonBox::Cancel)) cancel->setObjectName("cmdCancel");
     }
-    if (request.kind == 0 || request.items.empty()) {
+    if (request.kind == 0) {
         dialog.setTextValue(Q(request.preselected));
         if (request.maxLength > 0)
             if (auto* box = dialog.findChild<QLineEdit*>()) box->setMaxLength(request.maxLength);
@@ -167,6 +167,8 @@ std::optional<std::string> QtPrompt::Input1(const app::InputRequest& request) {
         if (current < 0 && item == request.preselected) current = items.size();
         items << Q(item);
     }
+    // A list without entries is still the list, empty.
+    if (items.isEmpty()) items << QString();
     dialog.setComboBoxItems(items);
     dialog.setComboBoxEditable(request.kind == 2);
     // A bus number typed before (shown again after the numeric message) stays

@@ -73,6 +73,7 @@ QDialogButtonBox* OkCancel(QDialog* dialog, const char* ok, const char* cancel, 
 
 void ShowWorkspaceNew(QWidget* parent, app::AppContext& context, app::Prompt& prompt) {
     QDialog dialog(parent);
+    dialog.setObjectName("WorkspaceNew");
     dialog.setWindowTitle("New WorkSpace");
     auto* form = new QFormLayout(&dialog);
     auto* name = new QLineEdit(&dialog);
@@ -95,6 +96,7 @@ void ShowWorkspaceNew(QWidget* parent, app::AppContext& context, app::Prompt& pr
 void ShowAssignProj(QWidget* parent, app::AppContext& context, app::Prompt& prompt) {
     app::AssignProj logic(context, prompt);
     QDialog dialog(parent);
+    dialog.setObjectName("frmAssignProj");
     dialog.setWindowTitle(Q(logic.Caption()));
     auto* v = new QVBoxLayout(&dialog);
     auto* label = new QLabel(&dialog);
@@ -148,6 +150,7 @@ void ShowAssignProj(QWidget* parent, app::AppContext& context, app::Prompt& prom
 
 void ShowProjectNew(QWidget* parent, app::AppContext& context, app::Prompt& prompt) {
     QDialog dialog(parent);
+    dialog.setObjectName("ProjectNew");
     dialog.setWindowTitle("New Project");
     auto* form = new QFormLayout(&dialog);
     auto* name = new QLineEdit(&dialog);

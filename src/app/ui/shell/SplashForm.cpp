@@ -11,8 +11,10 @@ namespace tq::ui {
 
 SplashForm::SplashForm(std::function<void()> onEnd, QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_onEnd(std::move(onEnd)) {
+    setObjectName("frmSplash");
     setFocusPolicy(Qt::StrongFocus);
     auto* frame = new QFrame(this);
+    frame->setObjectName("Frame1");
     frame->setFrameStyle(QFrame::Box);
     frame->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* v = new QVBoxLayout(frame);
@@ -31,6 +33,7 @@ SplashForm::SplashForm(std::function<void()> onEnd, QWidget* parent)
     resize(520, 260);
     if (QGuiApplication::platformName() != "offscreen") setWindowOpacity(0.0);
     m_timer = new QTimer(this);
+    m_timer->setObjectName("Timer1");
     m_timer->setSingleShot(true);
     m_timer->setInterval(1000);
     QObject::connect(m_timer, &QTimer::timeout, this, [this] { End(false); });

@@ -76,6 +76,7 @@ TarvolenWindow::TarvolenWindow(app::AppContext& context, app::Prompt& prompt, ap
         else unsetCursor();
     });
     ModalClickSign::Install();
+    setObjectName("Tarvolen");
     setWindowTitle("ZUQ Tarvolen");
     resize(1000, 680);
 
@@ -85,10 +86,12 @@ TarvolenWindow::TarvolenWindow(app::AppContext& context, app::Prompt& prompt, ap
     BuildShortcutBar(central);
     auto* split = new QSplitter(Qt::Horizontal, central);
     m_tree = new QTreeWidget(split);
+    m_tree->setObjectName("TreeView1");
     m_tree->setHeaderHidden(true);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setMinimumWidth(240);
     auto* right = new QWidget(split);
+    right->setObjectName("picContainer_0");
     BuildInfoPanel(right);
     split->setStretchFactor(1, 1);
     split->setSizes({300, 700});
@@ -102,7 +105,9 @@ TarvolenWindow::TarvolenWindow(app::AppContext& context, app::Prompt& prompt, ap
         statusBar()->addWidget(m_status[i], i == 2 ? 1 : 0);
         m_status[i]->hide();
     }
+    statusBar()->setObjectName("StatusBar1");
     m_progress = new QProgressBar(this);
+    m_progress->setObjectName("ProgressBar2");
     m_progress->setMaximumWidth(200);
     m_progress->hide();
     statusBar()->addPermanentWidget(m_progress);
@@ -171,6 +176,7 @@ void TarvolenWindow::BuildShortcutBar(QWidget* parent) {
     const auto& captions = app::ShortcutCategoryCaptions();
     for (int i = 0; i < app::kShortcutCategories; ++i) {
         m_categories[i] = new QCheckBox(captions[static_cast<std::size_t>(i)], bar);
+        m_categories[i]->setObjectName(QString("chkShortcutMain_%1").arg(i));
         connect(m_categories[i], &QCheckBox::clicked, this, [this, i](bool checked) {
             if (checked) m_logic->CategoryClick(i);
             else ShowMenuStates();  // unchecking does nothing
@@ -180,6 +186,7 @@ void TarvolenWindow::BuildShortcutBar(QWidget* parent) {
     row->addSpacing(12);
     for (int i = 0; i < app::kShortcutButtons; ++i) {
         m_buttons[i] = new QPushButton(bar);
+        m_buttons[i]->setObjectName(QString("cmdShortcutSub_%1").arg(i));
         m_buttons[i]->setMinimumWidth(56);
         m_buttons[i]->hide();
         connect(m_buttons[i], &QPushButton::clicked, this, [this, i] { m_logic->ShortcutClick(i); });
@@ -223,6 +230,11 @@ void TarvolenWindow::BuildInfoPanel(QWidget* parent) {
             auto* box = new QLineEdit(page);
             box->setObjectName(f.name);
             box->setReadOnly(!f.editable);
+            QFont boxFont = box->font();
+            boxFont.setPointSize(9);
+            box->setFont(boxFont);
+            // The date of a project is shown, never typed.
+            if (std::string(f.name) == "txtProjectDate") box->setEnabled(false);
             const std::string name = f.name;
             connect(box, &QLineEdit::textEdited, this,
                     [this, name](const QString& t) { m_logic->Panel().*FieldOf(name) = t.toStdString(); });
@@ -235,11 +247,15 @@ void TarvolenWindow::BuildInfoPanel(QWidget* parent) {
             m_boxes[name] = box;
             auto* label = new QLabel(f.label, page);
             label->setObjectName(f.labelName);
+            QFont labelFont = label->font();
+            labelFont.setPointSize(10);
+            label->setFont(labelFont);
             form->addRow(label, box);
         }
         v->addLayout(form);
         if (withGrid) {
             m_grid = new QTableWidget(page);
+            m_grid->setObjectName("bncDataGrid");
             m_grid->setColumnCount(7);
             QStringList headers;
             for (const auto& c : app::RevisionHistory::Columns()) headers << Q(c);
@@ -449,10 +465,20 @@ void TarvolenWindow::TreeContextMenu(const QPoint& pos) {
     const std::string kind = m_logic->RightClick(node);
     QMenu menu(this);
     menu.setObjectName(Q(app::PopupMenuName(kind)));
+    // The workspace pop-up's own items by their names; the others are the
+    // menu bar's items, enabled and checked as there.
+    static const std::map<std::string, QString> popupNames = {{"pop.ws.edit", "mnuLoadProj"},
+                                                              {"pop.ws.unload", "mnuDeleteWS"}};
     for (const app::PopupItem& p : app::PopupMenuItems(kind)) {
         QAction* a = menu.addAction(Q(p.caption));
         a->setData(Q(p.id));
-        if (QAction* main = Action(p.id)) a->setEnabled(main->isEnabled());
+        if (auto name = popupNames.find(p.id); name != popupNames.end()) a->setObjectName(name->second);
+        if (QAction* main = Action(p.id)) {
+            a->setObjectName(main->objectName());
+            a->setEnabled(main->isEnabled());
+            a->setCheckable(main->isCheckable());
+            a->setChecked(main->isChecked());
+        }
     }
     if (menu.isEmpty()) return;
     if (QAction* chosen = menu.exec(m_tree->viewport()->mapToGlobal(pos)))

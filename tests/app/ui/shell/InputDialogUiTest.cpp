@@ -128,6 +128,19 @@ TEST(InputDialogUi, NamedWidgetsAndTheTypedBusKept) {
     EXPECT_EQ(year.list, "Combo1");
     EXPECT_EQ(year.shown, "1990");
 
+    // A list or bus list without entries is still shown as the list, empty.
+    for (const int kind : {1, 2}) {
+        app::InputRequest empty;
+        empty.formIndex = kind == 1 ? 16 : 12;
+        empty.kind = kind;
+        Seen none;
+        look(none);
+        EXPECT_FALSE(prompt.Input1(empty));
+        EXPECT_EQ(none.list, kind == 1 ? "Combo1" : "cmdBusList");
+        EXPECT_EQ(none.shown, "");
+        EXPECT_EQ(none.editable, kind == 2);
+    }
+
     Seen load;
     look(load);
     EXPECT_FALSE(prompt.Input2({"101"}, {"1"}));
