@@ -307,6 +307,59 @@ TEST_F(CrrValuationTest, CongestionCostOfTheSourceGeneration) {
     EXPECT_NE(oddDetail.find("\r\n0,1,1,100.099998474121,30,"), std::string::npos) << oddDetail;
 }
 
+// The congestion cost rows of CRR 1 (source bus 101, sink bus 202) from 1
+// January to 31 March 2010, bus 101 generating `generation` MWh each hour.
+std::string CongestionCostRows(const std::string& casePath, db::Connection& db, const TimeOfUse& tou, CrrPeriod period,
+                               const std::string& pattern, double generation) {
+    const OleDateTime start(2010, 1, 1), end(2010, 3, 31);
+    CrrSelection sel = ReadCrrSelection(db, {{1, "CRR1", "1/1/2010", "3/31/2010", "10", pattern, "Obligation"}},
+                                        "ActualCongCost", false, start, end);
+    CrrPrices prices;
+    std::vector<std::string> log;
+    prices.ReadBuses(casePath, sel, start, end, 0, log);
+    prices.SetBusLossAndGeneration(101, std::vector<float>(90 * 24), std::vector<double>(90 * 24, generation));
+    std::ostringstream main, detail;
+    WriteCongestionCost(main, detail, nullptr, 0, sel, prices, tou, {period, start, end, false});
+    return main.str();
+}
+
+// ERCOT with an empty weekday window (Z = D in every month) while the
+// weekend days have on-peak prices: an "All" month or quarter writes 0 for
+// the weekend on-peak averages too and still its weekend cost; other
+// patterns and the daily rows average as usual. 100 MWh at a congestion
+// difference of 3 cost 300 an hour.
+TEST_F(CrrValuationTest, CongestionCostPeriodWithoutOnPeakDays) {
+    tou.SetWindows(7, 7, 7, 23, 7, 23, 6, true);
+    struct Case {
+        CrrPeriod period;
+        std::string pattern, firstRow;
+    } cases[] = {
+        {CrrPeriod::Monthly, "All", "0,1,CRR1,JAN 2010,74400,30,40,223200,0,0,0,0,0,48000,30,40,175200"},
+        {CrrPeriod::Quarterly, "All",
+         "0,1,CRR1,2010 -- 1st Quarter,216000,30,40,648000,0,0,0,0,0,124800,30,40,523200"},
+        {CrrPeriod::Monthly, "PeakWE", "0,1,CRR1,JAN 2010,74400,0,0,0,0,0,0,30,40,48000,0,0,0"},
+        {CrrPeriod::Quarterly, "PeakWE",
+         "0,1,CRR1,2010 -- 1st Quarter,216000,30,40,648000,0,0,0,30,40,124800,0,0,0"},
+        {CrrPeriod::Daily, "All", "0,1,CRR1,1/1/2010,2400,30,40,7200,0,0,0,0,0,0,30,40,7200"},
+    };
+    for (const Case& c : cases) {
+        const std::string rows = CongestionCostRows(folder.string(), db, tou, c.period, c.pattern, 100);
+        EXPECT_EQ(rows.substr(2, rows.find("\r\n", 2) - 2), c.firstRow) << c.pattern << " " << static_cast<int>(c.period);
+    }
+}
+
+// An hour's cost is the double-precision generation (here two units' 0.3
+// and 0.1 MWh, summed in double) times the single-precision congestion
+// difference (7), rounded to single precision once: 24 hours of 2.8 give
+// 67.2, 16 on-peak hours 44.8.
+TEST_F(CrrValuationTest, CongestionCostOfAnHourFromTheDoubleGeneration) {
+    WriteBuses([](int, int) { return 2.0f; }, [](int, int) { return 9.0f; });
+    const double generation = static_cast<double>(0.3f) + static_cast<double>(0.1f);
+    const std::string rows = CongestionCostRows(folder.string(), db, tou, CrrPeriod::Daily, "All", generation);
+    const std::string sixth = rows.substr(rows.find("\r\n0,1,CRR1,1/6/2010,"));
+    EXPECT_EQ(sixth.substr(0, sixth.find("\r\n", 2)), "\r\n0,1,CRR1,1/6/2010,9.6,30,40,67.2,30,40,44.8,30,40,22.4");
+}
+
 }  // namespace
 }  // namespace tq::app
 

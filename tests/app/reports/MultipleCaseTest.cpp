@@ -204,6 +204,61 @@ TEST_F(MultipleCaseTest, ChecksStopTheRun) {
     }
 }
 
+// A unit sheet names units by the number of their directory record when
+// the run saved generator keys ("Save Generator Key for Output" not zero as
+// a number), else by the file's names; area and fuel come from the unit's
+// Generator row. A setting that is no number fails the sheet.
+TEST_F(MultipleCaseTest, UnitSheetNamesByKeyWhenTheRunSavedKeys) {
+    const std::string dir = MakeCase("CaseU", 2010, {{1, 2}}, 1);
+    {
+        db::Connection c(dir + "/TQ Case Template.mdb");
+        c.ExecuteScript("DELETE FROM Generator; DELETE FROM LoadArea;"
+                        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (1, 'North');"
+                        "INSERT INTO Generator (GeneratorName, GeneratorKey, GeneratorType, FuelID, LoadAreaID) "
+                        "VALUES ('Alpha', 7, 2, 0, 1), ('U1', 9, 3, 0, 1);");
+    }
+    ResultBytes gen;
+    gen.Header(2010, 1, 1, 2010, 12, 31).I32(2).Field("U1", 20).I32(7).Field("1", 2).Field("U2", 20).I32(8).Field("1", 2);
+    for (int u = 1; u <= 2; ++u)
+        for (int j = 1; j <= 12; ++j) gen.F32(static_cast<float>(100 * u + j));
+    gen.Save(dir + "/SummaryGenerator_2010.bin");
+    const std::string control = testing::ControlText(0, 1, "1/1/2010", "12/31/2010");
+    struct Case {
+        const char* setting;  // nullptr: no line
+        std::vector<std::string> rows;  // A2 B2 C2 D2 A3 D3
+        bool fails;
+    } cases[] = {
+        {"1", {"Alpha", "North", "Hydro", "104", "U2", "204"}, false},
+        {"2.5", {"Alpha", "North", "Hydro", "104", "U2", "204"}, false},
+        {"0", {"U1", "North", "Pumped", "104", "U2", "204"}, false},
+        {"0.0", {"U1", "North", "Pumped", "104", "U2", "204"}, false},
+        {nullptr, {"U1", "North", "Pumped", "104", "U2", "204"}, false},
+        {"yes", {}, true},
+    };
+    for (const Case& k : cases) {
+        testing::WriteText(dir + "/SimulationControl.txt",
+                           control + (k.setting ? std::string("\"Save Generator Key for Output\" ") + k.setting + "\r\n"
+                                                : std::string()));
+        MultipleCaseSettings s;
+        s.cases = {Row(dir, 2010, "Base")};
+        s.generator = {3};
+        std::vector<std::string> errors;
+        const auto book = BuildMultipleCaseWorkbook(s, errors);
+        const char* setting = k.setting ? k.setting : "(none)";
+        if (k.fails) {
+            ASSERT_EQ(errors.size(), 1u) << setting;
+            EXPECT_NE(errors[0].find("Type mismatch"), std::string::npos) << errors[0];
+            EXPECT_NE(errors[0].find("SimulationControl.txt"), std::string::npos) << errors[0];
+            continue;
+        }
+        EXPECT_TRUE(errors.empty()) << setting << ": " << errors.front();
+        auto cells = testing::ReadXlsx(exchange::WriteWorkbook(book, folder.string(), "Units"))[0].second;
+        EXPECT_EQ((std::vector<std::string>{cells["A2"], cells["B2"], cells["C2"], cells["D2"], cells["A3"], cells["D3"]}),
+                  k.rows)
+            << setting;
+    }
+}
+
 TEST_F(MultipleCaseTest, CaseListRoundTripAndBadLines) {
     const std::string a = MakeCase("CaseA", 2010, {{1, 2}}, 1);
     const CaseListRow added = ReadCaseRow(a + "/TQ Case Template.mdb");

@@ -961,7 +961,9 @@ void WriteCongestionCost(std::ostream& main, std::ostream& detail, std::ostream*
                 const SidePrices sr = side(c.sources, c.sourceWeightSum, false);
                 const SidePrices sk = side(c.sinks, c.sinkWeightSum, true);
                 genDay += g;
-                const float cost = static_cast<float>(g) * (sk.cong - sr.cong);
+                // The double-precision generation times the single-precision
+                // difference, kept in single precision.
+                const float cost = static_cast<float>(g * static_cast<double>(sk.cong - sr.cong));
                 kDay[KAll] += cost;
                 if (!on) {
                     kDay[KOff] += cost;
@@ -1012,10 +1014,15 @@ void WriteCongestionCost(std::ostream& main, std::ostream& detail, std::ostream*
             auto avg = [](float sum, int divisor) {
                 return divisor == 0 ? std::string("0") : G(sum / static_cast<float>(divisor));
             };
+            // An "All" month or quarter without a day of on-peak prices
+            // writes 0 for the weekend on-peak averages too, then its cost.
+            const bool noOnPeak = length - z == 0 && c.pattern == 1 &&
+                                  (o.period == CrrPeriod::Monthly || o.period == CrrPeriod::Quarterly);
             const std::array<GroupText, 4> groups = {
                 GroupText{avg(srSum[PAll], length), avg(skSum[PAll], length), G(kSum[KAll])},
                 GroupText{avg(srSum[POn], length - z), avg(skSum[POn], length - z), G(kSum[KOn])},
-                GroupText{avg(srSum[PWe], length - zw), avg(skSum[PWe], length - zw), G(kSum[KWe])},
+                noOnPeak ? GroupText{"0", "0", G(kSum[KWe])}
+                         : GroupText{avg(srSum[PWe], length - zw), avg(skSum[PWe], length - zw), G(kSum[KWe])},
                 GroupText{avg(srSum[POff], length), avg(skSum[POff], length), G(kSum[KOff])},
             };
             WriteCostRow(main, trial, c, label, G(genSum), ercot, groups,

@@ -1,5 +1,6 @@
 #include "app/core/reports/MultipleCase.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -51,6 +52,21 @@ bool CaseMonteCarlo(db::Connection& db) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// The run's "Save Generator Key for Output" setting: a number, set when
+// it is not zero; a value that is not a number is an error naming the file.
+bool SavesGeneratorKey(const std::string& folder) {
+    const std::string path = folder + "/" + schema::kSimulationControlFileName;
+    const auto control = schema::ReadSimulationControlFile(path);
+    const auto text = schema::LookupSimulationControlValue(control, "Save Generator Key for Output");
+    if (!text) return false;
+    const std::string value = Trimmed(*text);
+    char* end = nullptr;
+    const double v = std::strtod(value.c_str(), &end);
+    if (value.empty() || end == value.c_str())
+        throw std::runtime_error("Type mismatch (" + path + ": Save Generator Key for Output \"" + value + "\")");
+    return v != 0;
 }
 
 int StartYear(const CaseListRow& row) {
@@ -205,9 +221,7 @@ struct Sheets {
         for (std::size_t i = 0; i < s.cases.size(); ++i) {
             const CaseListRow& c = s.cases[i];
             CaseText("Processing case '" + LastComponent(c.casePath) + "' ...");
-            const auto control = schema::ReadSimulationControlFile(c.casePath + "/" + schema::kSimulationControlFileName);
-            const bool saveKey = Trimmed(schema::LookupSimulationControlValue(control, "Save Generator Key for Output")
-                                             .value_or("0")) != "0";
+            const bool saveKey = SavesGeneratorKey(c.casePath);
             db::Connection db = OpenCase(c.casePath);
             struct Unit {
                 std::string name;

@@ -189,10 +189,6 @@ void MultipleCaseForm::ShowCaseCount() {
                          .arg(m_list->topLevelItemCount()));
 }
 
-void MultipleCaseForm::KeepShownCountCurrent() {
-    if (m_count->text() != "Case Selection:") ShowCaseCount();
-}
-
 void MultipleCaseForm::SelectRow(int row) {
     m_list->clearSelection();
     if (row >= 0 && row < m_list->topLevelItemCount()) {
@@ -217,8 +213,8 @@ void MultipleCaseForm::Add() {
         auto rows = Cases();
         rows.push_back(row);
         SetCases(rows);
+        // The case count is told by Delete, Up and Down only.
         SelectRow(static_cast<int>(rows.size()) - 1);
-        KeepShownCountCurrent();
     } catch (const app::CaseNotSimulatedError& e) {
         m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Exclamation);
     } catch (const std::exception&) {
@@ -286,7 +282,6 @@ void MultipleCaseForm::Import() {
     } catch (const std::exception& e) {
         error = e.what();
     }
-    KeepShownCountCurrent();
     if (!error.empty())
         m_prompt.MessageBox("Error:" + app::VbDescribedText(error), app::MsgButtons::OK, app::MsgIcon::Information);
 }

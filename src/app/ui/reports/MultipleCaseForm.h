@@ -46,9 +46,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Told after Delete, Up and Down; Add and Import leave the label as it is.
     void ShowCaseCount();
-    // A count already shown follows the list (Add and Import do not show one).
-    void KeepShownCountCurrent();
     void SelectRow(int row);  // 0-based, -1: none
 
     app::AppContext& m_context;

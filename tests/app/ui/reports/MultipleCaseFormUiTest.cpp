@@ -16,6 +16,8 @@
 #include "app/ui/reports/MultipleCaseForm.h"
 #include "app/ui/reports/ReportForms.h"
 #include "app/core/shell/ShellHost.h"
+#include "app/schema/TemplateDatabases.h"
+#include "common/db/Connection.h"
 
 namespace tq::test {
 namespace {
@@ -109,9 +111,11 @@ TEST_F(MultipleCaseFormUi, CaseListFileRoundTripAndChecks) {
     view->topLevelItem(0)->setSelected(true);
     form.Delete();
     EXPECT_EQ(count->text(), "Combine results from the following 4 case(s) in the sequence of appearance:");
+    // Import leaves the count as the last Delete, Up or Down told it.
     m_prompt.QueuePath(list);
     form.Import();
-    EXPECT_EQ(count->text(), "Combine results from the following 5 case(s) in the sequence of appearance:");
+    EXPECT_EQ(Headers(form).size(), 5u);
+    EXPECT_EQ(count->text(), "Combine results from the following 4 case(s) in the sequence of appearance:");
     // Only the parameter comparison and the boxes no sheet depends on: no variable.
     form.findChild<QCheckBox*>("chkCompareSimuPara")->setChecked(true);
     for (const char* name : {"chkMCSimulation", "Check1", "Check2", "Check3"}) {
@@ -128,6 +132,64 @@ TEST_F(MultipleCaseFormUi, CaseListFileRoundTripAndChecks) {
     EXPECT_EQ(form.CreateReport(), "");
     EXPECT_EQ(FirstMessage(), "Case '/cases/E' is not successfully simulated.");
     EXPECT_EQ(form.Settings().constraint, std::vector<int>{1});
+}
+
+// Only Delete, Up and Down tell the case count; Add and Import leave the
+// label as it stands, the caption at first.
+TEST_F(MultipleCaseFormUi, AddAndImportLeaveTheCaseCountAsItStands) {
+    const std::filesystem::path simulated = m_folder / "Simulated";
+    schema::CreateCaseDatabase(simulated.string());
+    {
+        db::Connection c((simulated / "TQ Case Template.mdb").string());
+        c.Execute("UPDATE SimulationControl SET Value = '1/1/2011' WHERE ParameterID = 11");
+        c.Execute("UPDATE SimulationControl SET Value = '12/31/2011' WHERE ParameterID = 12");
+        std::ofstream status(simulated / "TQStatus.txt", std::ios::binary);
+        status.write("\0\0\0\0", 4);
+        std::ofstream(simulated / "SimulationControl.txt") << "\"Monte Carlo Simulation\" 0\r\n";
+    }
+    const std::string caseDb = (simulated / "TQ Case Template.mdb").string();
+    const std::string list = (m_folder / "Case_Selection.csv").string();
+    ui::MultipleCaseForm form(m_context, m_prompt);
+    form.openFile = [](const std::string&) {};
+    auto* count = form.findChild<QLabel*>("Label2");
+    auto* view = form.findChild<QTreeWidget*>("ListView1");
+    const QString caption = "Case Selection:";
+    auto told = [](int n) {
+        return QString("Combine results from the following %1 case(s) in the sequence of appearance:").arg(n);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::size_t rows;
+        QString label;
+    } steps[] = {
+        {"add", [&] { m_prompt.QueuePath(caseDb); form.Add(); }, 1, caption},
+        {"import", [&] {
+             form.SetCases(FiveCases());
+             m_prompt.QueuePath(list);
+             form.Export();
+             m_prompt.QueuePath(list);
+             form.Import();
+         }, 5, caption},
+        {"delete", [&] {
+             view->clearSelection();
+             view->topLevelItem(0)->setSelected(true);
+             form.Delete();
+         }, 4, told(4)},
+        {"add after delete", [&] { m_prompt.QueuePath(caseDb); form.Add(); }, 5, told(4)},
+        {"import after delete", [&] { m_prompt.QueuePath(list); form.Import(); }, 5, told(4)},
+        {"down", [&] {
+             view->clearSelection();
+             view->topLevelItem(0)->setSelected(true);
+             form.Move(1);
+         }, 5, told(5)},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(form.Cases().size(), step.rows) << step.what;
+        EXPECT_EQ(count->text(), step.label) << step.what;
+    }
+    EXPECT_TRUE(m_prompt.Messages().empty()) << m_prompt.Messages().front();
 }
 
 // The saved workbook opens while the progress texts still stand and the
