@@ -137,16 +137,25 @@ TEST_F(ChangeType, ExistingVirtualBidRowKeepsItsValues) {
     EXPECT_EQ(Text("SELECT group_concat(Type || '=' || Value) FROM VirtualBid WHERE GeneratorKey = 7"), "Block1=25.0");
 }
 
-TEST_F(ChangeType, LeavingPumpedStorageRecountsItsPlant) {
+TEST_F(ChangeType, LeavingAPlantKeepsItsUnitCount) {
     Db().Execute("INSERT INTO PumpedStoragePlant (PlantID, PlantName, NumUnits) VALUES (4, 'P', 3)");
+    Db().Execute("INSERT INTO HydroPlant (PlantID, PlantName, NumUnits) VALUES (5, 'H', 2)");
     for (long long k = 1; k <= 3; ++k) {
         Unit(k, "P" + std::to_string(k), 3, 102, 1, std::to_string(k));
         Db().Execute("INSERT INTO PumpedStorage (GeneratorKey, PlantID) VALUES (?1, 4)", {k});
     }
+    for (long long k = 4; k <= 5; ++k) {
+        Unit(k, "H" + std::to_string(k), 2, 102, 1, std::to_string(k));
+        Db().Execute("INSERT INTO Hydro (GeneratorKey, PlantID) VALUES (?1, 5)", {k});
+    }
     Db().Execute("INSERT INTO \"PS Option2 Monthly Mode\" (GeneratorKey, Year) VALUES (2, 2020)");
     Db().Execute("INSERT INTO \"PS Option2 Hourly Cap\" (GeneratorKey, Mode) VALUES (2, 1)");
     ASSERT_TRUE(ChangeUnitType(Db(), 2, 1));
-    EXPECT_EQ(Count("SELECT NumUnits FROM PumpedStoragePlant WHERE PlantID = 4"), 2);
+    ASSERT_TRUE(ChangeUnitType(Db(), 4, 3));
+    EXPECT_EQ(Count("SELECT NumUnits FROM PumpedStoragePlant WHERE PlantID = 4"), 3);
+    EXPECT_EQ(Count("SELECT NumUnits FROM HydroPlant WHERE PlantID = 5"), 2);
+    EXPECT_EQ(Rows("Hydro", 4), 0);
+    EXPECT_EQ(Count("SELECT PlantID FROM PumpedStorage WHERE GeneratorKey = 4"), 0);
     EXPECT_EQ(Rows("PS Option2 Monthly Mode", 2), 0);
     EXPECT_EQ(Rows("PS Option2 Hourly Cap", 2), 0);
     EXPECT_EQ(Rows("PumpedStorage", 1), 1);

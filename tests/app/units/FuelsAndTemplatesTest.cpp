@@ -135,6 +135,18 @@ TEST_F(FuelPeriodsTest, TemplatesGetTheDefaultAndCancelEmptiesIt) {
         t.Ok();
     }
     EXPECT_EQ(Count("SELECT IOCurveTemplateID FROM IOTemplate"), 7);
+    {
+        // Single columns show the seven digits they hold; Null shows empty.
+        Db().Execute("UPDATE IOTemplate SET MinCap = ?1, IncHR2 = ?2, IncCap7 = NULL",
+                     {static_cast<double>(0.3f), static_cast<double>(9.123456789f)});
+        IOTemplateEditor t(Db());
+        const struct {
+            int column;
+            const char* shown;
+        } cells[] = {{0, "7"}, {1, "5"}, {2, "0.3"}, {5, "9.123457"}, {14, ""}};
+        for (const auto& c : cells) EXPECT_EQ(t.CellText(0, c.column), c.shown) << "column " << c.column;
+        t.Cancel();
+    }
     m_context.CurrentGenerator[0] = m_key;
     ThermalUnitEditor editor(m_context, m_prompt);
     ASSERT_TRUE(editor.Load());

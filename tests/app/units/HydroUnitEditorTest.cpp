@@ -65,6 +65,30 @@ TEST_F(HydroEditor, ModeZeroChoosesNoOptionAndOkKeepsIt) {
     EXPECT_EQ(Schedules(1), 1);  // committed with the rest
 }
 
+// An empty long ID or long name is stored as "NA" also when it was left as
+// loaded from a Null or an empty text; a typed one as typed.
+TEST_F(HydroEditor, EmptyLongIdAndLongNameAreStoredAsNA) {
+    const struct {
+        tq::db::Value stored;
+        const char* typed;  // nullptr: left as loaded
+        const char* expected;
+    } cases[] = {{tq::db::Value(), nullptr, "NA"},
+                 {tq::db::Value(std::string()), nullptr, "NA"},
+                 {tq::db::Value(std::string("L1")), nullptr, "L1"},
+                 {tq::db::Value(std::string("L1")), "", "NA"},
+                 {tq::db::Value(), "L2", "L2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        Db().Execute("UPDATE Generator SET LongID = ?1, LongName = ?1 WHERE GeneratorKey = ?2", {c.stored, m_key});
+        HydroUnitEditor e(m_context, m_prompt);
+        ASSERT_TRUE(e.Load());
+        if (c.typed) e.f.longId = e.f.longName = c.typed;
+        ASSERT_TRUE(e.Ok()) << ::testing::PrintToString(m_prompt.Messages());
+        EXPECT_EQ(Text("SELECT LongID || '/' || LongName FROM Generator WHERE GeneratorKey = ?1", {m_key}),
+                  std::string(c.expected) + "/" + c.expected);
+    }
+}
+
 TEST_F(HydroEditor, GridLimitsOfTheHydroTypes) {
     HydroUnitEditor e(m_context, m_prompt);
     ASSERT_TRUE(e.Load());

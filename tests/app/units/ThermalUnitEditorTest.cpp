@@ -216,6 +216,35 @@ TEST_F(ThermalEditorTest, TextWidthsCountCharacters) {
               letters.substr(0, 2 * 29) + "/" + letters.substr(0, 2 * 29));
 }
 
+// The subtype, long ID and long name are stored as the save writes them
+// also when left as loaded: empty (from Null or '') as "NA", at most 29
+// characters for the subtype and long ID.
+TEST_F(ThermalEditorTest, UntouchedTextsAreStoredAsTheSaveWritesThem) {
+    const tq::db::Value null;
+    const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
+    const struct {
+        tq::db::Value subType, longId, longName;  // as stored
+        const char* expected;                     // SubType/LongID/LongName after OK
+    } cases[] = {{null, null, null, "NA/NA/NA"},
+                 {std::string(), std::string(), std::string(), "NA/NA/NA"},
+                 {std::string("Peaker"), thirty, thirty, "Peaker/ABCDEFGHIJKLMNOPQRSTUVWXYZ123/ABCDEFGHIJKLMNOPQRSTUVWXYZ1234"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        Db().Execute("UPDATE Generator SET SubType = ?1, LongID = ?2, LongName = ?3, \"FOR\" = 0 WHERE GeneratorKey = ?4",
+                     {c.subType, c.longId, c.longName, m_key});
+        Db().Execute("UPDATE IOCurve SET RampRate = 1, RampDownRate = 1, SpinMW = 1, SummerCapMultiplier = 1, "
+                     "\"Estimated CF\" = 1, STCAP = 1 WHERE GeneratorKey = ?1",
+                     {m_key});
+        ThermalUnitEditor e(m_context, m_prompt);
+        ASSERT_TRUE(e.Load());
+        ASSERT_EQ(SaveMessage(e), "");
+        ASSERT_TRUE(e.Ok());
+        EXPECT_EQ(Text("SELECT SubType || '/' || LongID || '/' || LongName FROM Generator WHERE GeneratorKey = ?1",
+                       {m_key}),
+                  c.expected);
+    }
+}
+
 // Single-precision columns show the single they hold (a double stored by
 // another program, 69.99999999999999 or 3582.8748115999997, shows as 70 and
 // 3582.8748); a save without edits writes every stored value back to the

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/core/shell/PublicText.h"
+#include "app/core/units/UnitFieldText.h"
 #include "common/db/Recordset.h"
 
 namespace tq::app {
@@ -61,6 +62,14 @@ void IOTemplateEditor::Reload() {
         for (int c = 1; c <= static_cast<int>(Columns().size()); ++c) row.push_back(rs.GetValue(c));
         m_rows.push_back(std::move(row));
     }
+}
+
+std::string IOTemplateEditor::CellText(int row, int column) const {
+    if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 ||
+        column >= static_cast<int>(Columns().size()))
+        return {};
+    const auto c = static_cast<std::size_t>(column);
+    return unitfields::ShownColumn(m_rows[static_cast<std::size_t>(row)][c], "IOTemplate", Columns()[c]);
 }
 
 void IOTemplateEditor::SetCell(int row, int column, const std::string& text) {

@@ -25,6 +25,9 @@ public:
 
     // Rows in table order; 16 values each, in header order.
     const std::vector<std::vector<tq::db::Value>>& Rows() const { return m_rows; }
+    // A cell as the grid shows it: a single-precision column to the seven
+    // digits it holds, empty for Null.
+    std::string CellText(int row, int column) const;
     // A typed cell: a number (an empty text is Null). Throws
     // std::invalid_argument naming the column for a text that is no number.
     void SetCell(int row, int column, const std::string& text);

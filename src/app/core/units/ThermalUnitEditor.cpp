@@ -28,7 +28,8 @@ using unitfields::NumberValue;
 using unitfields::Shown;
 using unitfields::Trim;
 
-// The first `max` characters; an empty text stored as "NA".
+// The first `max` characters; an empty text (also one left empty as loaded
+// from a Null) stored as "NA".
 std::string Capped(const std::string& text, std::size_t max) {
     const std::string t = FirstChars(text, max);
     return t.empty() ? "NA" : t;
@@ -526,8 +527,7 @@ void ThermalUnitEditor::WriteRows() {
         "?6, InitialDispatch = ?7, MinimumDownTime = ?8, MinimumUpTime = ?9, MustRun = ?10, SaveToBinary = ?11, "
         "Cogen = ?12, \"FOR\" = ?13, OutageDuration = ?14, CommissionDate = ?15, RetirementDate = ?16 WHERE "
         "GeneratorKey = ?17",
-        {m_kept.Text(f.subType, Capped(f.subType, 29)), m_kept.Text(f.longId, Capped(f.longId, 29)),
-         m_kept.Text(f.longName, Capped(f.longName, 255)), m_kept.Text(f.bus, std::stoll(TrimCopy(f.bus))),
+        {Capped(f.subType, 29), Capped(f.longId, 29), Capped(f.longName, 255), m_kept.Text(f.bus, std::stoll(TrimCopy(f.bus))),
          m_kept.Text(f.unitId, f.unitId), m_kept.Flag(f.inService), number(f.initialDispatch, "InitialDispatch"),
          number(f.mdt, "MinimumDownTime"), number(f.mut, "MinimumUpTime"), m_kept.Flag(f.mustRun),
          m_kept.Flag(f.saveToBinary), m_kept.Flag(f.cogen), number(f.forcedOutageRate, "FOR"),

@@ -120,8 +120,9 @@ void UpdateGeneralDates(tq::db::Connection& db, const Fields& f, long long key, 
 }
 
 // Saves the general fields of a hydro unit or an hourly resource into its
-// Generator row, the dates too unless withDates is false; fields left as
-// loaded keep their stored values.
+// Generator row, the dates too unless withDates is false; an empty long ID
+// or long name is stored as "NA", other fields left as loaded keep their
+// stored values.
 template <class Fields>
 void UpdateGeneralRow(tq::db::Connection& db, const Fields& f, long long areaId, long long key,
                       const KeptFields& kept, bool withDates = true) {
@@ -130,7 +131,7 @@ void UpdateGeneralRow(tq::db::Connection& db, const Fields& f, long long areaId,
         "SubType = ?6, InitialDispatch = ?7, ServiceStatus = ?8, SaveToBinary = ?9, LoadAreaID = ?10 WHERE "
         "GeneratorKey = ?11",
         {kept.Text(f.name, f.name), kept.Text(f.bus, std::stoll(Trim(f.bus))), kept.Text(f.unitId, f.unitId),
-         kept.Text(f.longId, NotNA(f.longId)), kept.Text(f.longName, NotNA(f.longName)), kept.Text(f.subType, f.subType),
+         NotNA(f.longId), NotNA(f.longName), kept.Text(f.subType, f.subType),
          kept.Number(f.initialDispatch, "InitialDispatch"), kept.Flag(f.inService), kept.Flag(f.saveToBinary), areaId,
          key});
     if (withDates) UpdateGeneralDates(db, f, key, kept);

@@ -1,5 +1,6 @@
 #include "app/core/units/UnitRows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -396,12 +397,6 @@ bool ChangeUnitType(Connection& db, long long key, int newType) {
     const double maxCap = unit.GetValue(1).IsNull() ? 0.0 : unit.GetValue(1).AsDouble();
     const double minCap = unit.GetValue(2).IsNull() ? 0.0 : unit.GetValue(2).AsDouble();
     const auto run = [&](const std::string& sql) { db.Execute(sql, {key}); };
-    const auto plantOf = [&](const char* table) {
-        const Value p = db.Scalar(std::string("SELECT PlantID FROM ") + QuoteIdentifier(table) +
-                                      " WHERE GeneratorKey = ?1 ORDER BY rowid LIMIT 1",
-                                  {key});
-        return p.IsNull() ? 0LL : p.AsInt64();
-    };
 
     tq::db::Transaction level(db);
     db.Execute("UPDATE Generator SET GeneratorType = ?1, SubType = ?2 WHERE GeneratorKey = ?3",
@@ -419,8 +414,15 @@ bool ChangeUnitType(Connection& db, long long key, int newType) {
         const Value last = db.Scalar("SELECT FuelID FROM Fuel ORDER BY rowid DESC LIMIT 1");
         const long long firstFuel = first.IsNull() ? 0 : first.AsInt64();
         const long long lastFuel = last.IsNull() ? 0 : last.AsInt64();
-        for (SeedRow row : SeedRowsOfType(1, firstFuel, maxCap, minCap)) {
-            if (row.table == "GenStartupCost") continue;  // a unit that becomes thermal gets none
+        // IOCurve, the unit's fuel, FuelSwitch, BidCurve, FuelAssignment; a
+        // unit that becomes thermal gets no GenStartupCost row.
+        std::vector<SeedRow> rows = SeedRowsOfType(1, firstFuel, maxCap, minCap);
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [](const SeedRow& r) { return r.table == "GenStartupCost"; }),
+                   rows.end());
+        std::stable_partition(rows.begin(), rows.end(),
+                              [](const SeedRow& r) { return r.table == "IOCurve" || r.table == "FuelSwitch"; });
+        for (SeedRow row : rows) {
             if (row.table == "FuelSwitch") row.values[0].second = lastFuel;
             if (row.table == "BidCurve")
                 row.values = {{"MinInputBid", 0.0}, {"Bid2", 0.0}, {"Bid3", 0.0}, {"Bid4", 0.0}, {"Bid5", 0.0},
@@ -476,20 +478,9 @@ bool ChangeUnitType(Connection& db, long long key, int newType) {
             }
             continue;
         }
-        // A unit that leaves a plant is no longer counted in it.
-        long long plant = 0;
-        if (code == 2) plant = plantOf("Hydro");
-        if (code == 3) plant = plantOf("PumpedStorage");
+        // The plant a hydro or pumped-storage unit leaves keeps its NumUnits.
         for (const std::string& table : tables)
             run("DELETE FROM " + QuoteIdentifier(table) + " WHERE GeneratorKey = ?1");
-        if (plant > 0 && code == 2)
-            db.Execute("UPDATE HydroPlant SET NumUnits = (SELECT COUNT(*) FROM Hydro WHERE PlantID = ?1) WHERE "
-                       "PlantID = ?1",
-                       {plant});
-        if (plant > 0 && code == 3)
-            db.Execute("UPDATE PumpedStoragePlant SET NumUnits = (SELECT COUNT(*) FROM PumpedStorage WHERE PlantID = "
-                       "?1) WHERE PlantID = ?1",
-                       {plant});
     }
     level.Commit();
     return true;

@@ -93,8 +93,8 @@ void DeleteUnit(tq::db::Connection& db, long long key, const std::string& name, 
 // become one Year-0 row per data type of the new type, the rows of every
 // other type's tables are removed and the new type's rows seeded (a row of
 // types 2 to 9 already there is updated in place; a virtual bid row keeps its
-// values). Leaving a hydro or pumped-storage plant recounts that plant's
-// units. All in one savepoint. False (nothing written) when the unit already
+// values). The plant of a hydro or pumped-storage unit keeps its NumUnits.
+// All in one savepoint. False (nothing written) when the unit already
 // is of that type; throws std::runtime_error naming the key when the unit is
 // gone, std::invalid_argument for an unknown type.
 bool ChangeUnitType(tq::db::Connection& db, long long key, int newType);

@@ -127,10 +127,8 @@ void IOTemplateForm::Show() {
     const auto& rows = m_editor->Rows();
     m_grid->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r)
-        for (int c = 0; c < static_cast<int>(rows[static_cast<std::size_t>(r)].size()); ++c) {
-            const tq::db::Value& v = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-            m_grid->setItem(r, c, new QTableWidgetItem(v.IsNull() ? QString() : Q(v.AsText())));
-        }
+        for (int c = 0; c < static_cast<int>(rows[static_cast<std::size_t>(r)].size()); ++c)
+            m_grid->setItem(r, c, new QTableWidgetItem(Q(m_editor->CellText(r, c))));
     m_showing = false;
 }
 

@@ -370,8 +370,13 @@ HydroGeneratorForm::HydroGeneratorForm(UnitsEnv& env)
 
     auto* costBox = new QGroupBox("Cost");
     auto* costLayout = new QVBoxLayout(costBox);
+    // The grid's boxes are titled with the name as the name box holds it.
     m_schedules = new ScheduleGridBox(m_editor.Schedules(), env.context.MonthNames,
-                                      [this] { return "Unit: '" + m_editor.f.name + "'"; }, env.prompt);
+                                      [this] {
+                                          m_general->Pull(m_editor.f);
+                                          return "Unit: '" + m_editor.f.name + "'";
+                                      },
+                                      env.prompt);
     costLayout->addWidget(m_schedules);
     connect(m_schedules->TypeBox(), qOverload<int>(&QComboBox::activated), this, [this, costBox](int index) {
         costBox->setTitle(m_schedules->TypeBox()->itemText(index));

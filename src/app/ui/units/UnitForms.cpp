@@ -137,6 +137,10 @@ AddGeneratorDialog::AddGeneratorDialog(UnitsEnv& env, bool duplicating, int sour
         m_buses->topLevelItem(0)->setSelected(true);
     }
     layout->addWidget(m_buses, 1);
+    // A bus drop-down the dialog keeps empty and never reads.
+    auto* busBox = new QComboBox(this);
+    busBox->setObjectName("cmbBus");
+    busBox->hide();
     auto* row = new QHBoxLayout;
     row->addStretch();
     AddButton(row, this, "cmdOK", "OK", [this] { Ok(); });

@@ -202,6 +202,30 @@ TEST_F(UnitEditorFormsUi, HydroRegionWeightEditTakesTheFirstSelectedRow) {
     ClickButton(&form, "cmdCancel");
 }
 
+// The monthly grid's boxes are titled with the name as the name box holds
+// it, also before the edit is saved.
+TEST_F(UnitEditorFormsUi, HydroGridBoxesTakeTheTypedName) {
+    m_context.CurrentGenerator[0] = m_hydro;
+    ui::HydroGeneratorForm form(*m_env);
+    ASSERT_TRUE(form.Loaded());
+    form.findChild<QLineEdit*>("TxtGenName")->setText("Renamed Dam");
+    auto* grid = form.findChild<QTableWidget*>("costDataGrid");
+    ASSERT_GT(grid->rowCount(), 0);
+    const struct {
+        int column;
+        const char* text;
+    } clicks[] = {{1, "Apply this number to Jan :"}, {0, "You cannot change the Year!"}};
+    for (const auto& c : clicks) {
+        m_prompt.ClearShown();
+        if (c.column > 0) m_prompt.QueueText(std::string("5"));
+        emit grid->cellDoubleClicked(0, c.column);
+        ASSERT_FALSE(m_prompt.Shown().empty());
+        EXPECT_EQ(m_prompt.Shown().front().text, c.text);
+        EXPECT_EQ(m_prompt.Shown().front().title, "Unit: 'Renamed Dam'");
+    }
+    ClickButton(&form, "cmdCancel");
+}
+
 // A failing "Edit Curve" shows "Error: " and the description, without an
 // icon, and leaves the editor open.
 TEST_F(UnitEditorFormsUi, HydroEditCurveErrorIsShownWithoutAnIcon) {

@@ -530,6 +530,10 @@ TEST_F(UnitFormsUi, AddDialogRefusesThenAdds) {
     tq::test::WhenShown<ui::AddGeneratorDialog>([this](ui::AddGeneratorDialog& dialog) {
         ASSERT_EQ(dialog.TypeBox()->count(), 8);
         ASSERT_GT(dialog.BusList()->topLevelItemCount(), 0);
+        // The further bus drop-down is there and stays empty.
+        auto* busBox = dialog.findChild<QComboBox*>("cmbBus");
+        ASSERT_NE(busBox, nullptr);
+        EXPECT_EQ(busBox->count(), 0);
         dialog.NameBox()->setText("Coal 1");
         dialog.IdBox()->setText("2");
         dialog.Ok();
