@@ -2156,7 +2156,10 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
             created = true;
         }
     }
-    busy.reset();  // the normal pointer before the file is opened
+    // The interface export hides its bar first; then the normal pointer
+    // comes back before the file is opened.
+    if (interface && services.progressEnd) services.progressEnd();
+    busy.reset();
     if (!study) return sections.Finish(services, written);
     if (!created) return false;
     if (written) *written = *path;
