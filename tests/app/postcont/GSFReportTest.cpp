@@ -287,4 +287,61 @@ TEST_F(GSFReportTest, ReplayOfARecordedBlockWritesTheFormsReport) {
     m_db = std::move(context.CaseConnection);
 }
 
+// A replayed block lays the report out with the injections as rows only
+// when it says "Injections as Rows"; any other format, or none, puts the
+// constraints as rows. Only the export "Report" writes the report.
+TEST_F(GSFReportTest, ReplayedFormatAndExportOfABlock) {
+    m_writer.Write(m_folder / "GSF.bin", 1, {"Path A"}, -1.0f);
+    GSFReport form;
+    ASSERT_EQ(form.Load(m_db, m_folder.string()), "");
+    Flag(form, 1, {"Path A"});
+    Flag(form, 4, {"101"});
+    std::string layout[2];  // injections as rows, constraints as rows
+    for (const bool constraints : {false, true}) {
+        form.constraintsAsRows = constraints;
+        const fs::path direct = m_folder / "direct.csv";
+        form.Write(direct.string(), "Default");
+        layout[constraints ? 1 : 0] = ReadAll(direct);
+    }
+    ASSERT_NE(layout[0], layout[1]);
+    form.constraintsAsRows = false;
+    const std::string block = form.RecordingBlock("Report", (m_folder / "GSF_Report.csv").string());
+    const std::string format = "\t@Reporting Format:\r\n\t\tInjections as Rows\r\n";
+    const std::string report = "\t@Export:\r\n\t\tReport\r\n";
+    ASSERT_NE(block.find(format), std::string::npos);
+    ASSERT_NE(block.find(report), std::string::npos);
+
+    AppContext context;
+    context.CaseConnection = std::move(m_db);
+    context.CasePath = m_folder.string();
+    struct Case {
+        std::string from, to;
+        int layout;  // -1: no report written
+    } cases[] = {
+        {format, format, 0},
+        {format, "", 1},
+        {format, "\t@Reporting Format:\r\n\t\tinjections as rows\r\n", 1},
+        {format, "\t@Reporting Format:\r\n\t\tConstraints as Rows\r\n", 1},
+        {report, "\t@Export:\r\n\t\tPlot\r\n", -1},
+        {report, "", -1},
+    };
+    for (const Case& c : cases) {
+        fs::remove(m_folder / "GSF_Report.csv");
+        std::string text = block;
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        // A registry of its own: no format carried over from another replay.
+        ReplayRegistry registry;
+        RegisterGSFReplay(registry, context);
+        const fs::path macro = m_folder / "m.rec";
+        std::ofstream(macro, std::ios::binary) << "//" << m_folder.string() << "\r\n//now\r\n\r\n" << text;
+        EXPECT_TRUE(RunAutomaticOutput(context, registry, macro.string(), false)) << c.to;
+        EXPECT_EQ(ReadAll(m_folder / "OutputRecording_Log.txt"), "") << c.to;
+        if (c.layout < 0)
+            EXPECT_FALSE(fs::exists(m_folder / "GSF_Report.csv")) << c.to;
+        else
+            EXPECT_EQ(ReadAll(m_folder / "GSF_Report.csv"), layout[c.layout]) << c.to;
+    }
+    m_db = std::move(context.CaseConnection);
+}
+
 }  // namespace

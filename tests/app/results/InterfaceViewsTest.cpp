@@ -196,5 +196,23 @@ TEST_F(InterfaceViewTest, SummariesLoadTheLargerHourlyLimit) {
     EXPECT_EQ(year[6], "North_West_2_Ramp,5,0,0,0," + GeneralDouble(5 / (10 + 0.00000001)));
 }
 
+// Each interface summary hides its bar and gives the pointer back before its
+// file opens in Excel.
+TEST_F(InterfaceViewTest, SummaryHidesItsBarAndGivesThePointerBackBeforeTheFileOpens) {
+    WriteRun(1);
+    model->SetAvailable({{{"12", "North_West", "NA", "NA"}, ""}});
+    model->Add({0});
+    for (const auto& [monthly, study] : std::vector<std::pair<bool, bool>>{{true, false}, {false, false}, {false, true}}) {
+        std::vector<std::string> steps;
+        ViewServices s = Services();
+        s.openFile = [&steps](const std::string&) { steps.push_back("open"); };
+        s.hourglass = [&steps](bool on) { steps.push_back(on ? "busy" : "normal"); };
+        s.progressEnd = [&steps] { steps.push_back("bar hidden"); };
+        prompt.QueuePath((dir / "s.csv").string());
+        ASSERT_TRUE(interface_view::ExportSummary(View(), s, monthly, study));
+        EXPECT_EQ(steps, (std::vector<std::string>{"busy", "bar hidden", "normal", "open"})) << monthly << study;
+    }
+}
+
 }  // namespace
 }  // namespace tq::app

@@ -229,5 +229,18 @@ TEST_F(ShifterViewTest, ASummaryEndedByAnErrorIsNotOpened) {
     EXPECT_TRUE(opened.empty());
 }
 
+// Each summary gives the pointer back before its file opens in Excel.
+TEST_F(ShifterViewTest, PointerComesBackBeforeTheSummaryFileOpens) {
+    for (const auto& [monthly, study] : std::vector<std::pair<bool, bool>>{{true, false}, {false, false}, {false, true}}) {
+        std::vector<std::string> steps;
+        ViewServices s = Services();
+        s.openFile = [&steps](const std::string&) { steps.push_back("open"); };
+        s.hourglass = [&steps](bool on) { steps.push_back(on ? "busy" : "normal"); };
+        prompt.QueuePath((dir / "s.csv").string());
+        ASSERT_TRUE(shifter_view::ExportSummary(View(shifter), s, monthly, study));
+        EXPECT_EQ(steps, (std::vector<std::string>{"busy", "normal", "open"})) << monthly << study;
+    }
+}
+
 }  // namespace
 }  // namespace tq::app

@@ -47,11 +47,15 @@ void ApplyGSFBlock(const AutoSettings& s, GSFReport& report) {
         }
         items = std::move(taken);
     }
-    report.constraintsAsRows = s.reportingFormat == "Constraints as Rows";
+    // "Injections as Rows" as recorded; any other format, or none, puts the
+    // constraints as rows.
+    report.constraintsAsRows = s.reportingFormat != "Injections as Rows";
 }
 
 void ReplayGSF(const AutoSettings& s, AppContext& context, ReplayContext& replay) {
     if (replay.status) replay.status(replay.afterRun ? "GSF exporting ..." : "", "GSF exporting ...");
+    // Only a "Report" block writes the report; another export writes nothing.
+    if (s.exportKind != "Report") return;
     if (s.outputPath.empty()) {
         replay.log.Line("The GSF block names no output file.");
         return;

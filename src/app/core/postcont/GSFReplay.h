@@ -11,14 +11,16 @@ class GSFReport;
 
 // Takes the block's items into the report's lists (loaded from GSF.bin):
 // each list becomes the block's items of that list in the block's order,
-// flagged as recorded. An item is found by its key; its columns come from
+// flagged as recorded; the format "Injections as Rows" keeps the injections
+// as rows, any other (or none) puts the constraints as rows. An item is found by its key; its columns come from
 // GSF.bin. Throws std::runtime_error naming an item whose key is not in
 // GSF.bin's list.
 void ApplyGSFBlock(const AutoSettings& s, GSFReport& report);
 
-// One GSF block: loads GSF.bin of the case, applies the block and writes
-// the report to the block's "File Name"; a missing file, no flagged
-// constraint or injection, or a failed write is a log line.
+// One GSF block whose export is "Report": loads GSF.bin of the case,
+// applies the block and writes the report to the block's "File Name"; a
+// missing file, no flagged constraint or injection, or a failed write is a
+// log line. A block of another export writes nothing.
 void ReplayGSF(const AutoSettings& s, AppContext& context, ReplayContext& replay);
 
 // Registers ReplayGSF for "GSF" blocks.

@@ -1809,7 +1809,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     const std::optional<std::string> path = ChooseExportFile(view, services, proposed);
     if (!path) return false;
     RecordView(view, services, what, *path);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
 
     using Sums = std::array<std::array<double, 4>, kHourClasses>;
     struct Record {
@@ -1969,6 +1969,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             sections.Add(out);
         }
     }
+    busy.Release();  // the normal pointer before the file opens
     return sections.Finish(services, written);
 }
 
@@ -2155,7 +2156,10 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
             created = true;
         }
     }
-    busy.reset();  // the normal pointer before the file is opened
+    // The interface export hides its bar first; then the normal pointer
+    // comes back before the file is opened.
+    if (interface && services.progressEnd) services.progressEnd();
+    busy.reset();
     if (!study) return sections.Finish(services, written);
     if (!created) return false;
     if (written) *written = *path;

@@ -54,6 +54,10 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     const bool contingency = kind == app::ElementKind::Contingency;
     const bool shifter = kind == app::ElementKind::Shifter || kind == app::ElementKind::DCLine;
     const bool busView = kind == app::ElementKind::Bus;
+    // The bus form loads under the hourglass, its first year and list
+    // included.
+    std::optional<BusyPointer> loading;
+    if (busView) loading.emplace();
     setObjectName(line ? "PlotLine"
                   : nomogram ? "PlotNomogram"
                   : interface ? "PlotInterface"
@@ -261,6 +265,7 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     m_variables->Sync();
     syncButtons();
     resize(1120, 660);
+    loading.reset();
 }
 
 void ElementViewForm::FillFilters() {

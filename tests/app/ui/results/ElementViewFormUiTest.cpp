@@ -163,6 +163,32 @@ TEST_F(BusViewRun, BusFormControlsAndALoadedSelection) {
     }
 }
 
+// The bus form loads under the hourglass: a box of its first year's reading
+// (here, its hourly file gone) is shown with the hourglass, which is gone
+// once the form is built.
+TEST_F(BusViewRun, BusFormLoadsUnderTheHourglass) {
+    struct CursorPrompt : app::ScriptedPrompt {
+        std::vector<bool> busy;
+        app::MsgResult MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,
+                                  const std::string& title) override {
+            busy.push_back(QApplication::overrideCursor() != nullptr &&
+                           QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+            return app::ScriptedPrompt::MessageBox(text, buttons, icon, title);
+        }
+    } boxes;
+    namespace fs = std::filesystem;
+    const fs::path hourly = fs::path(context.CasePath) / "HourlyBus_2020.bin";
+    const fs::path away = fs::path(context.CasePath) / "HourlyBus_2020.bin.away";
+    fs::rename(hourly, away);
+    {
+        ElementViewForm form(app::ElementKind::Bus, context, boxes, charts, {});
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    fs::rename(away, hourly);
+    ASSERT_FALSE(boxes.busy.empty());
+    EXPECT_EQ(boxes.busy, std::vector<bool>(boxes.busy.size(), true));
+}
+
 TEST_F(BusViewRun, Screenshot_PlotBus) {
     ElementViewForm form(app::ElementKind::Bus, context, prompt, charts, {});
     form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
