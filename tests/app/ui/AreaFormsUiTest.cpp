@@ -288,10 +288,17 @@ TEST_F(AreaFormsUi, LoadAreaSaveBoxesComeWhileTheSavedAreaIsShown) {
     form.PercentileBox()->setText("-2");
     form.findChild<QPushButton*>("cmdSystemSelection")->click();
     EXPECT_EQ(prompt.seen, std::vector<std::string>{"Invalid Variation for Load! | Area: S1"});
-    // The close box and Escape leave as "Close" does: the area shown is saved.
+    // Only Close saves on leaving: the close box and Escape leave the area
+    // shown as it was stored.
     ASSERT_TRUE(form.ShowArea(2));
+    const double stored = Db().Scalar("SELECT MCPercentile FROM LoadArea WHERE LoadAreaID = 2").AsDouble();
     form.PercentileBox()->setText("0.7");
     form.reject();
+    EXPECT_EQ(Db().Scalar("SELECT MCPercentile FROM LoadArea WHERE LoadAreaID = 2").AsDouble(), stored);
+    ui::LoadAreaForm again(env);
+    ASSERT_TRUE(again.ShowArea(2));
+    again.PercentileBox()->setText("0.7");
+    again.findChild<QPushButton*>("cmdExit")->click();
     EXPECT_NEAR(Db().Scalar("SELECT MCPercentile FROM LoadArea WHERE LoadAreaID = 2").AsDouble(), 0.7, 1e-6);
 }
 

@@ -630,13 +630,6 @@ void LoadAreaForm::CloseCommand() {
     accept();
 }
 
-// Leaving by the close box or Escape saves the area shown, as "Close" does:
-// its edits are not dropped without a word.
-void LoadAreaForm::reject() {
-    SelectNode(-1);
-    QDialog::reject();
-}
-
 void LoadAreaForm::NewAreaCommand() {
     // Cancel answers an empty name, which the editor refuses with its message.
     const std::string name = S(Q(m_env.prompt.InputBox("Area Name :", "Load Area").value_or("")).trimmed());
