@@ -119,4 +119,26 @@ TEST_F(BusLoadDistTest, PowerFlowLoadsBecomeShares) {
     EXPECT_TRUE(d.Items().empty());
 }
 
+// A load's total is kept as the single-precision number of its sum: the
+// single's decimal value, not the float's binary expansion.
+TEST_F(BusLoadDistTest, LoadTotalsAreStoredAsTheSinglesDecimalValue) {
+    const struct {
+        const char* pl;
+        const char* ip;
+        const char* yp;
+        double stored;
+    } cases[] = {{"10.1", "2.2", "0", 12.3}, {"0.1", "0.2", "0", 0.3}, {"1.5", "0.25", "0.125", 1.875},
+                 {"-3.3", "0", "1.1", -2.2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pl);
+        BusLoadDistributions d;
+        d.Add("Peak");
+        const std::string raw = Write("single.raw", std::string("0, 100.0\r\nt\r\ns\r\n0 /\r\n101,'1',1,1,1, ") +
+                                                        c.pl + ", 0.0, " + c.ip + ", 0.0, " + c.yp +
+                                                        ", 0.0, 1\r\n0 /\r\n");
+        d.ReadPSSELoads(m_db, 0, raw);
+        EXPECT_EQ(m_db.Scalar("SELECT PTotal FROM BusLoadDist WHERE Name = 'Peak'").AsDouble(), c.stored);
+    }
+}
+
 }  // namespace

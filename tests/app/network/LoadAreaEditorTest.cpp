@@ -119,6 +119,20 @@ TEST_F(LoadAreaEditorTest, FieldsAreSavedOneByOne) {
     EXPECT_EQ(Count("SELECT MWReserve FROM AreaRegionAS WHERE Type = 1 AND ID = 1 AND ASType = 6"), 0);
 }
 
+// The area's shape multipliers keep the single-precision number typed.
+TEST_F(LoadAreaEditorTest, ShapeMultipliersAreStoredAsTheSinglesDecimalValue) {
+    LoadAreaEditor e;
+    e.FillTree(m_db);
+    e.Select(m_db, IndexOf(e, "N1"));
+    e.requirements.total.shapeMultiplier = "1.1";
+    e.requirements.services[2].shapeMultiplier = "0.3";
+    ASSERT_TRUE(e.Select(m_db, IndexOf(e, "N2")).empty());
+    EXPECT_EQ(m_db.Scalar("SELECT ShapeAdderMultiplier FROM LoadArea WHERE LoadAreaID = 1").AsDouble(), 1.1);
+    EXPECT_EQ(m_db.Scalar("SELECT ShapeAdderMultiplier FROM AreaRegionAS WHERE Type = 1 AND ID = 1 AND ASType = 3")
+                  .AsDouble(),
+              0.3);
+}
+
 TEST_F(LoadAreaEditorTest, NewAreaRenameAndNewYear) {
     LoadAreaEditor e;
     e.FillTree(m_db);

@@ -233,4 +233,36 @@ TEST(ReserveNumbers, LeadingNumberAndPercentText) {
     EXPECT_EQ(PercentText(1.0), "100");
 }
 
+// A shape multiplier is kept as the single-precision number typed: its
+// decimal value, not the float's binary expansion.
+TEST_F(ReserveRequirementsTest, ShapeMultipliersAreStoredAsTheSinglesDecimalValue) {
+    const struct {
+        const char* typed;
+        double stored;
+    } cases[] = {{"1.1", 1.1}, {" 0.3 ", 0.3}, {"33.3", 33.3}, {"1e-1", 0.1}, {"-7.7", -7.7}};
+    for (const OwnerCase& o : kOwners) {
+        if (o.owner == ReserveOwner::LoadArea) continue;  // the load area editor saves its own total block
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(o.table) + " " + c.typed);
+            ReserveRequirements p(o.owner);
+            ASSERT_TRUE(p.Load(m_db, o.id));
+            FillGood(p);
+            p.total.shapeMultiplier = c.typed;
+            for (ServiceBoxes& s : p.services) s.shapeMultiplier = c.typed;
+            std::vector<PanelMessage> messages;
+            p.SaveTotalShape(m_db, messages);
+            p.SaveServices(m_db, messages);
+            EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(m_db.Scalar(std::string("SELECT ShapeAdderMultiplier FROM ") + o.table + " WHERE " + o.key +
+                                  " = ?1", {o.id})
+                          .AsDouble(),
+                      c.stored);
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE Type = " +
+                            std::to_string(static_cast<int>(o.owner)) + " AND ID = " + std::to_string(o.id) +
+                            " AND ShapeAdderMultiplier = " + NumberText(c.stored)),
+                      6);
+        }
+    }
+}
+
 }  // namespace

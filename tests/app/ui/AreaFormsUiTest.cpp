@@ -189,17 +189,19 @@ TEST_F(AreaFormsUi, RegionEditorMovesTheFirstSelectedAreaAndChecksTheName) {
     form.ExternalBox()->setChecked(false);
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(LoadAreaID) FROM LoadArea WHERE RegionID = 2 ORDER BY LoadAreaID"), "1,3");
 
-    // Area lists that cannot be read are told as the assigned list's refill
-    // tells its error: the number and the description after "In fill list 2".
+    // Area lists that cannot be read: the list of the other regions' areas
+    // fails first and ends the loading with the error's description alone.
     Db().Execute("ALTER TABLE LoadArea RENAME TO LoadAreaGone");
     m_prompt.ClearShown();
     {
         ui::RegionEditForm unreadable(*m_env, 2, std::string(24, 'y'));
+        EXPECT_EQ(unreadable.Lists()->Left()->topLevelItemCount(), 0);
         EXPECT_EQ(unreadable.Lists()->Right()->topLevelItemCount(), 0);
+        EXPECT_TRUE(unreadable.Loaded());
     }
     Db().Execute("ALTER TABLE LoadAreaGone RENAME TO LoadArea");
     ASSERT_EQ(m_prompt.Shown().size(), 1u);
-    EXPECT_EQ(FirstMessage().rfind("In fill list 2", 0), 0u) << FirstMessage();
+    EXPECT_EQ(FirstMessage().find("In fill list 2"), std::string::npos) << FirstMessage();
     EXPECT_NE(FirstMessage().find("LoadArea"), std::string::npos) << FirstMessage();
     EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::None);
 }
@@ -288,10 +290,17 @@ TEST_F(AreaFormsUi, LoadAreaSaveBoxesComeWhileTheSavedAreaIsShown) {
     form.PercentileBox()->setText("-2");
     form.findChild<QPushButton*>("cmdSystemSelection")->click();
     EXPECT_EQ(prompt.seen, std::vector<std::string>{"Invalid Variation for Load! | Area: S1"});
-    // The close box and Escape leave as "Close" does: the area shown is saved.
+    // Only Close saves on leaving: the close box and Escape leave the area
+    // shown as it was stored.
     ASSERT_TRUE(form.ShowArea(2));
+    const double stored = Db().Scalar("SELECT MCPercentile FROM LoadArea WHERE LoadAreaID = 2").AsDouble();
     form.PercentileBox()->setText("0.7");
     form.reject();
+    EXPECT_EQ(Db().Scalar("SELECT MCPercentile FROM LoadArea WHERE LoadAreaID = 2").AsDouble(), stored);
+    ui::LoadAreaForm again(env);
+    ASSERT_TRUE(again.ShowArea(2));
+    again.PercentileBox()->setText("0.7");
+    again.findChild<QPushButton*>("cmdExit")->click();
     EXPECT_NEAR(Db().Scalar("SELECT MCPercentile FROM LoadArea WHERE LoadAreaID = 2").AsDouble(), 0.7, 1e-6);
 }
 
@@ -826,6 +835,45 @@ TEST_F(AreaFormsUi, OwnerListThatCannotBeReadKeepsTheButtons) {
     EXPECT_EQ(form.List()->topLevelItemCount(), 0);
     for (const char* name : {"cmdDel", "cmdEditBus", "cmdEditBranch", "cmdEditGen"})
         EXPECT_TRUE(form.findChild<QPushButton*>(name)->isEnabled()) << name;
+}
+
+// The load area editor's bus assignment dialog loads under the hourglass
+// and is shown with the normal pointer.
+TEST_F(AreaFormsUi, BusAssignmentDialogLoadsUnderTheHourglass) {
+    const auto busy = [] {
+        return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    };
+    Db().ExecuteScript(
+        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (4, 'North', 1);"
+        "INSERT INTO Bus (BusID, Name, BaseKV, LoadAreaID) VALUES (901, 'B901', 230, 4);");
+    ui::LoadAreaForm form(*m_env);
+    ASSERT_TRUE(form.ShowArea(4));
+    // Children added to the dialog while it is being built tell the pointer of its loading.
+    struct Watch : QObject {
+        std::function<bool()> busy;
+        std::vector<bool> loading;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::ChildAdded && dynamic_cast<ui::AssignmentForm*>(watched))
+                loading.push_back(busy());
+            return false;
+        }
+    } watch;
+    watch.busy = busy;
+    qApp->installEventFilter(&watch);
+    bool shownBusy = true;
+    std::string caption;
+    WhenShown<ui::AssignmentForm>([&](ui::AssignmentForm& dialog) {
+        shownBusy = busy();
+        caption = dialog.windowTitle().toStdString();
+        static_cast<QDialog&>(dialog).reject();
+    });
+    ClickButton(&form, "cmdBusID");
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(caption, "Assign buses to Load Area: North");
+    ASSERT_FALSE(watch.loading.empty());
+    EXPECT_TRUE(std::all_of(watch.loading.begin(), watch.loading.end(), [](bool b) { return b; }));
+    EXPECT_FALSE(shownBusy);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // The owner's assignment dialogs run under the hourglass from before they

@@ -191,6 +191,26 @@ TEST_F(ConnViewerUi, ABusIdThatIsNoNumberIsAnErrorAndAnUnknownOneAWarning) {
     EXPECT_EQ(form.Bus().busId, 102);
 }
 
+// Refresh needs a number in the ID box: any other text is an error and the
+// bus shown stays.
+TEST_F(ConnViewerUi, RefreshWithNoNumberInTheIdBoxIsAnError) {
+    m_env->viewerBusId = 102;
+    ui::ConnViewerForm form(*m_env);
+    auto* ids = form.findChild<QComboBox*>("cmbIdList");
+    for (const char* typed : {"abc", "", "10x"}) {
+        SCOPED_TRACE(typed);
+        m_prompt.ClearShown();
+        ids->setEditText(typed);
+        ClickButton(&form, "cmdRefresh");
+        ASSERT_EQ(m_prompt.Shown().size(), 1u);
+        EXPECT_EQ(m_prompt.Shown()[0].text.rfind("Error Occured. Err = ", 0), 0u) << m_prompt.Shown()[0].text;
+        EXPECT_NE(m_prompt.Shown()[0].text.find(std::string("'") + typed + "'"), std::string::npos);
+        EXPECT_EQ(form.Bus().busId, 102);
+        EXPECT_FALSE(form.Bus().branches.empty());
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 // Enter in the ID or name box looks the typed bus up; the lists keep only
 // the case's buses, and a status click or Edit shows the bus in the ID box.
 TEST_F(ConnViewerUi, EnterInABusBoxPicksTheTypedBus) {

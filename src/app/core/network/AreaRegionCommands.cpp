@@ -186,16 +186,28 @@ void WriteRegionFlags(tq::db::Connection& db, long long regionId, const RegionFl
                {f.external ? -1 : 0, (!f.external || f.lossModeled) ? -1 : 0, regionId});
 }
 
-void FillRegionAreaLists(tq::db::Connection& db, long long regionId, TwoListModel& lists) {
+void FillRegionAreaLists(tq::db::Connection& db, long long regionId, TwoListModel& lists,
+                         const std::function<void(const std::exception&)>& assignedFailed) {
     lists.left.clear();
     lists.right.clear();
-    tq::db::Statement st = db.Prepare(
-        "SELECT LoadArea.LoadAreaID, LoadArea.LoadAreaName, COALESCE(Region.RegionName, 'None'), "
-        "COALESCE(LoadArea.RegionID, 0) FROM LoadArea LEFT JOIN Region ON LoadArea.RegionID = Region.RegionID "
-        "ORDER BY LoadArea.LoadAreaName, LoadArea.LoadAreaID");
-    while (st.Step()) {
-        ListRow row{st.GetText(1), st.GetText(2), st.GetInt64(0), false};
-        (st.GetInt64(3) == regionId ? lists.right : lists.left).push_back(std::move(row));
+    {
+        tq::db::Statement st = db.Prepare(
+            "SELECT LoadArea.LoadAreaID, LoadArea.LoadAreaName, COALESCE(Region.RegionName, 'None') FROM LoadArea "
+            "LEFT JOIN Region ON LoadArea.RegionID = Region.RegionID WHERE COALESCE(LoadArea.RegionID, 0) <> ?1 "
+            "ORDER BY LoadArea.LoadAreaName, LoadArea.LoadAreaID");
+        st.Bind(1, regionId);
+        while (st.Step()) lists.left.push_back({st.GetText(1), st.GetText(2), st.GetInt64(0), false});
+    }
+    try {
+        tq::db::Statement st = db.Prepare(
+            "SELECT LoadArea.LoadAreaID, LoadArea.LoadAreaName, Region.RegionName FROM LoadArea INNER JOIN Region ON "
+            "LoadArea.RegionID = Region.RegionID WHERE Region.RegionID = ?1 ORDER BY LoadArea.LoadAreaName, "
+            "LoadArea.LoadAreaID");
+        st.Bind(1, regionId);
+        while (st.Step()) lists.right.push_back({st.GetText(1), st.GetText(2), st.GetInt64(0), false});
+    } catch (const std::exception& e) {
+        if (!assignedFailed) throw;
+        assignedFailed(e);
     }
 }
 

@@ -4,6 +4,7 @@
 // editor's) holds the writes.
 #pragma once
 
+#include <exception>
 #include <functional>
 
 #include <map>
@@ -51,8 +52,11 @@ struct RegionFlags {
 RegionFlags ReadRegionFlags(tq::db::Connection& db, long long regionId);
 void WriteRegionFlags(tq::db::Connection& db, long long regionId, const RegionFlags& flags);
 // Left: areas of other regions (region "None" when theirs does not exist);
-// right: the region's areas. Both in name order.
-void FillRegionAreaLists(tq::db::Connection& db, long long regionId, TwoListModel& lists);
+// right: the region's areas. Both in name order. An error of the left list
+// is thrown; one of the right list goes to assignedFailed when given (the
+// left list then stays filled).
+void FillRegionAreaLists(tq::db::Connection& db, long long regionId, TwoListModel& lists,
+                         const std::function<void(const std::exception&)>& assignedFailed = {});
 // Which LoadArea column a membership editor writes.
 enum class AreaMembership { Region, ReserveGroup };
 // Writes the column from the lists, in one transaction level: right rows

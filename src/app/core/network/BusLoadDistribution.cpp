@@ -3,6 +3,7 @@
 #include "app/core/psse/NetworkDataExIm.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/NumberText.h"
 #include "common/TextCase.h"
 
 #include <algorithm>
@@ -154,7 +155,7 @@ void BusLoadDistributions::ReplaceShares(tq::db::Connection& db, int index, cons
         db.Prepare("INSERT INTO BusLoadDist (Name, BusID, LoadID, PTotal, Status) VALUES (?1, ?2, ?3, ?4, ?5)");
     for (const Load_& l : loads) {
         st.Reset();
-        st.BindAll({d.name, l.bus, l.id, static_cast<double>(static_cast<float>(l.total)), l.status ? -1 : 0});
+        st.BindAll({d.name, l.bus, l.id, SingleStored(l.total), l.status ? -1 : 0});
         st.Execute();
     }
     tx.Commit();

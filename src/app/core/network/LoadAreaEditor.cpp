@@ -200,7 +200,7 @@ std::vector<PanelMessage> LoadAreaEditor::SaveCurrent(tq::db::Connection& db) {
     if (IsNumericText(extras.loadScalar)) set.emplace_back("LoadProfileScalar", Num(extras.loadScalar) / 100.0);
     else refuse("Invalid Base Load Adjustment!");
     if (IsNumericText(t.shapeMultiplier))
-        set.emplace_back("ShapeAdderMultiplier", static_cast<double>(std::strtof(t.shapeMultiplier.c_str(), nullptr)));
+        set.emplace_back("ShapeAdderMultiplier", ShapeMultiplierValue(t.shapeMultiplier));
     else refuse("Invalid Shape Adder Multiplier!", "Reserve shape check");
     set.emplace_back("ShapeAdderFlag", yes(t.shapeFlag));
     set.emplace_back("ShapeAdderID", ReserveRequirements::ShapeId(db, t.shape));

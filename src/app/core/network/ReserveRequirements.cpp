@@ -69,6 +69,8 @@ const char* ServiceName(int index) { return kNames[index]; }
 const char* ServiceCaption(int index) { return kCaptions[index]; }
 const char* ServiceInfix(int index) { return kInfixes[index]; }
 
+double ShapeMultiplierValue(const std::string& text) { return SingleStored(std::strtod(text.c_str(), nullptr)); }
+
 std::string PercentText(double fraction) { return FormatSingle(100.0 * fraction); }
 
 std::string StepPercentText(const std::string& text, bool up) {
@@ -221,7 +223,7 @@ void ReserveRequirements::SaveTotalShape(tq::db::Connection& db, std::vector<Pan
     const std::string where = std::string(" WHERE ") + n.key + " = ?2";
     if (IsNumericText(total.shapeMultiplier))
         db.Execute(std::string("UPDATE ") + n.table + " SET ShapeAdderMultiplier = ?1" + where,
-                   {static_cast<double>(std::strtof(total.shapeMultiplier.c_str(), nullptr)), m_id});
+                   {ShapeMultiplierValue(total.shapeMultiplier), m_id});
     else
         messages.push_back({"Invalid Shape Adder Multiplier!", "Reserve shape check"});
     db.Execute(std::string("UPDATE ") + n.table + " SET ShapeAdderFlag = ?1" + where, {YesNo(total.shapeFlag), m_id});
@@ -255,7 +257,7 @@ void ReserveRequirements::SaveServices(tq::db::Connection& db, std::vector<Panel
                    {YesNo(s.largestUnit), type, as, m_id});
         if (IsNumericText(s.shapeMultiplier))
             db.Execute(std::string("UPDATE AreaRegionAS SET ShapeAdderMultiplier = ?1") + where,
-                       {static_cast<double>(std::strtof(s.shapeMultiplier.c_str(), nullptr)), type, as, m_id});
+                       {ShapeMultiplierValue(s.shapeMultiplier), type, as, m_id});
         else
             messages.push_back(
                 {std::string("Invalid AS ") + kNames[k] + " Shape Adder Multiplier!", "Reserve shape check"});

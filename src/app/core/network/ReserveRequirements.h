@@ -133,6 +133,10 @@ std::string ShapeNameProblem(std::string_view name);
 // The text of a reserve shape file: 2008, every hour holding value.
 std::string ReserveShapeFileText(float value);
 
+// A shape multiplier box's number as its single-precision column keeps it
+// (the single's decimal value: "1.1" is stored as 1.1).
+double ShapeMultiplierValue(const std::string& text);
+
 // Number as a percent box shows a stored fraction (100 x value).
 std::string PercentText(double fraction);
 // The text an up-down control beside a percent box gives it: the number the

@@ -362,15 +362,16 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
             return;
         }
         m_reserve->Show();
-        try {
-            app::FillRegionAreaLists(m_env.context.CaseConnection, m_id, m_lists);
-        } catch (const std::exception& e) {
-            m_env.prompt.MessageBox("In fill list 2" + app::ErrorNumberAndDescription(e));
-        }
         const app::RegionFlags f = app::ReadRegionFlags(m_env.context.CaseConnection, m_id);
         m_external->setChecked(f.external);
         m_loss->setChecked(f.lossModeled);
         m_loss->setEnabled(f.external);
+        // The areas of other regions, then the region's own: an error of the
+        // first ends the loading with its description; the second tells its
+        // error with its number after "In fill list 2".
+        app::FillRegionAreaLists(m_env.context.CaseConnection, m_id, m_lists, [this](const std::exception& e) {
+            m_env.prompt.MessageBox("In fill list 2" + app::ErrorNumberAndDescription(e));
+        });
     });
     m_listsWidget->Show();
     resize(900, 720);
@@ -630,13 +631,6 @@ void LoadAreaForm::CloseCommand() {
     accept();
 }
 
-// Leaving by the close box or Escape saves the area shown, as "Close" does:
-// its edits are not dropped without a word.
-void LoadAreaForm::reject() {
-    SelectNode(-1);
-    QDialog::reject();
-}
-
 void LoadAreaForm::NewAreaCommand() {
     // Cancel answers an empty name, which the editor refuses with its message.
     const std::string name = S(Q(m_env.prompt.InputBox("Area Name :", "Load Area").value_or("")).trimmed());
@@ -780,6 +774,10 @@ void LoadAreaForm::AssignCommand(app::AssignmentDialog::Kind kind) {
     }
     std::unique_ptr<AssignmentForm> form;
     if (app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] {
+            // The bus dialog loads under the hourglass; it is shown with the
+            // normal pointer.
+            std::optional<BusyPointer> busy;
+            if (kind == app::AssignmentDialog::Kind::BusToArea) busy.emplace();
             form = std::make_unique<AssignmentForm>(m_env, kind, m_editor.currentId, m_editor.currentName);
         }))
         form->exec();

@@ -156,8 +156,6 @@ public:
     void CloseCommand();
     void AssignCommand(app::AssignmentDialog::Kind kind);
     void Refresh();
-    // The close box and Escape leave as "Close" does.
-    void reject() override;
 
 private:
     void Take();

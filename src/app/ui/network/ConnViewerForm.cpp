@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 
 #include "app/core/network/ReserveCommands.h"
 #include "app/core/shell/AppContext.h"
@@ -287,7 +288,8 @@ ConnViewerForm::ConnViewerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
             m_ids->setEditText(QString::number(m_env.viewerBusId));
             PickId(m_ids->currentText());
         }
-        Refresh();
+        // A case without buses has none to show.
+        if (m_ids->count() > 0 || m_env.viewerBusId != 0) Refresh();
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox(std::string("Error Occured. Err=") + e.what());
     }
@@ -302,7 +304,13 @@ ConnViewerForm::~ConnViewerForm() {
 void ConnViewerForm::Refresh() {
     try {
         const BusyPointer busy;
-        m_nav.Show(std::llrint(m_ids->currentText().trimmed().toDouble()));
+        const QString typed = m_ids->currentText().trimmed();
+        if (!app::IsNumericText(S(typed))) {
+            // The shown bus becomes the previous one and stays shown.
+            m_nav.Show(m_nav.Current());
+            throw std::runtime_error("'" + S(typed) + "' is no bus number.");
+        }
+        m_nav.Show(std::llrint(typed.toDouble()));
         app::ViewerBus bus = app::LoadViewerBus(m_env.context.CaseConnection, m_nav.Current());
         if (!bus.found) {
             // A number no bus has: the main bus's texts and type stay as they were.
