@@ -68,6 +68,31 @@ TEST(HydroPlantEditorTest, UpdateChecks) {
     EXPECT_EQ(*ed.Plants()[0].LoadAreaID, 2);
 }
 
+// The frame stored as shown (Close answered Yes) keeps the name's blanks and
+// skips Update's efficiency and area checks; the ramping rate is a single.
+TEST(HydroPlantEditorTest, StoreShownTakesTheFrameAsItStands) {
+    CaseBuilder b;
+    hydrofixture::BuildCoordinationCase(b);
+    HydroPlantEditor ed(b.Db());
+    ed.Load();
+    PlantDetail d = ed.Detail(0);
+    d.name = "  Upper  ";
+    d.efficiency = "1.5";
+    d.ramping = "0.1";
+    d.areaName = "";
+    EXPECT_EQ(ed.StoreShown(0, d), "");
+    EXPECT_EQ(ed.Plants()[0].PlantName, "  Upper  ");
+    EXPECT_EQ(ed.Plants()[0].Efficiency, 1.5);
+    EXPECT_EQ(*ed.Plants()[0].LoadAreaID, 0);
+    EXPECT_EQ(b.Db().Scalar("SELECT RampingRate FROM HydroPlant WHERE PlantID = ?", {tq::db::Value(static_cast<std::int64_t>(ed.Plants()[0].PlantID))}).AsDouble(),
+              static_cast<double>(0.1f));
+    PlantDetail shown = ed.Detail(0);
+    EXPECT_EQ(shown.ramping, "0.1");
+    EXPECT_FALSE(ed.Differs(0, shown));
+    d.maxCap = "";
+    EXPECT_EQ(ed.StoreShown(0, d), "\"\" is no number.");
+}
+
 // A plant without an area ID differs from the frame in no area; a plant
 // list that cannot be read is left empty, the areas kept.
 TEST(HydroPlantEditorTest, NoAreaIDAndAFailedRead) {
