@@ -50,6 +50,12 @@ TEST(HydroPlantEditorTest, UpdateChecks) {
         {"empty box", [](PlantDetail& x) { x.maxCap = ""; }, "Please fill out all information for Hydro Plant."},
         {"no area", [](PlantDetail& x) { x.areaName = ""; }, "Please select a load area for present hydro plant."},
         {"two points", [](PlantDetail& x) { x.minCap = "1..2"; }, "\"1..2\" is no number."},
+        {"efficiency before the other numbers",
+         [](PlantDetail& x) {
+             x.minCap = "1..2";
+             x.efficiency = "1.01";
+         },
+         "Efficiency of hydro plant should be less than one.\r\nPlease verify it."},
         {"name with a slash", [](PlantDetail& x) { x.name = "a/b"; },
          "A hydro plant name cannot hold \"/\", \"\\\", \"..\" or a control character."},
     };

@@ -121,7 +121,9 @@ TEST_F(FTRPairTest, AddChecksInOrder) {
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM FTR"), 2);
     form.AddPNodes(false, {1});
-    ASSERT_TRUE(form.Add("8", "New", jan, jan, "12.5", "Onpeak", "Option"));
+    ASSERT_TRUE(form.Add(" 08 ", "New", jan, jan, "12.5", "Onpeak", "Option"));
+    EXPECT_EQ(form.crrs.back().cells[0], "08");  // the ID as typed, trimmed
+    EXPECT_EQ(form.crrs.back().cells[4], "12.5");
     EXPECT_EQ(Text("SELECT Name || ',' || StartDate || ',' || FTRMW || ',' || TimePattern || ',' || FTRType FROM FTR "
                    "WHERE ID = 8"),
               "New,2020-01-01 00:00:00,12.5,Onpeak,Option");

@@ -110,11 +110,13 @@ std::string HydroPlantEditor::Update(size_t row, const PlantDetail& d) {
     for (const auto* t : {&d.name, &d.maxCap, &d.minCap, &d.startVol, &d.endVol, &d.efficiency, &d.ramping})
         if (t->empty()) return "Please fill out all information for Hydro Plant.";
     if (d.areaName.empty()) return "Please select a load area for present hydro plant.";
+    // The efficiency limit comes before the other numbers are taken.
     double v[6];
+    if (!Number(d.efficiency, v[4])) return "\"" + d.efficiency + "\" is no number.";
+    if (v[4] > 1) return "Efficiency of hydro plant should be less than one.\r\nPlease verify it.";
     const std::string* texts[6] = {&d.maxCap, &d.minCap, &d.startVol, &d.endVol, &d.efficiency, &d.ramping};
     for (int i = 0; i < 6; ++i)
         if (!Number(*texts[i], v[i])) return "\"" + *texts[i] + "\" is no number.";
-    if (v[4] > 1) return "Efficiency of hydro plant should be less than one.\r\nPlease verify it.";
     return Store(row, Trim(d.name), v, GetLoadAreaID(d.areaName));
 }
 

@@ -144,7 +144,7 @@ bool FTRPair::Add(const std::string& idIn, const std::string& titleIn, const Ole
         m_prompt.MessageBox(e.what());
         return false;
     }
-    crrs.push_back({{std::to_string(static_cast<long long>(*id)), title, FormatShortDate(start), FormatShortDate(end),
+    crrs.push_back({{idText, title, FormatShortDate(start), FormatShortDate(end),
                      mw, pattern, type}});
     ShowCRR(static_cast<long>(*id), title);
     return true;
