@@ -85,6 +85,14 @@ TEST_F(FTRPairTest, UnloadMarksBusesWithoutWritingBack) {
               "101,201");
 }
 
+// A PNode's stored weight shows as the default text of a double.
+TEST_F(FTRPairTest, PNodeWeightsShowAsDoubles) {
+    m_db.Execute("UPDATE FTR_Element SET ElementWeight = ?1 WHERE FTRID = 7 AND ElementType = 'Sink'", {0.1 + 0.2});
+    FTRPair form(m_db, m_prompt);
+    ASSERT_EQ(form.curSinks.size(), 1u);
+    EXPECT_EQ(form.curSinks[0].cells[3], "0.3");
+}
+
 // The MW column shows the stored amount as a single-precision number: seven
 // significant digits.
 TEST_F(FTRPairTest, MWShownAsSingle) {

@@ -79,7 +79,7 @@ void FTRPair::ShowCRR(long id, const std::string& title) {
         for (const ListRow& a : avail)
             if (a.cells[0] == eid) {
                 (sink ? curSinks : curSources)
-                    .push_back({{eid, a.cells[1], a.cells[2], FormatNumber(st.GetDouble(2))}});
+                    .push_back({{eid, a.cells[1], a.cells[2], GeneralDouble(st.GetDouble(2))}});
                 break;
             }
     }
