@@ -1014,11 +1014,16 @@ int MonitoredWheelChargeForm::CurrentRow() const { return CurrentIndex(m_charges
 void MonitoredWheelChargeForm::ShowCharges() {
     m_filling = true;
     m_charges->clear();
+    bool selected = false;
     for (const auto& i : m_model->items) {
         auto* item = new QTreeWidgetItem(m_charges, {Q(i.name), Q(i.defined), Q(i.forwardTariff), Q(i.backwardTariff),
                                                      Q(i.fromText), Q(i.toText), Q(i.branchCount), Q(i.type)});
         item->setCheckState(0, i.monitored ? Qt::Checked : Qt::Unchecked);
-        if (i.name == m_model->currentName) item->setSelected(true);
+        // The first item of the current charge's name is the selected one.
+        if (!selected && i.name == m_model->currentName) {
+            item->setSelected(true);
+            selected = true;
+        }
     }
     m_filling = false;
     m_edit->setEnabled(m_model->CanEdit());

@@ -491,6 +491,16 @@ TEST_F(MarketFormsUi, WithoutChargesTheListsAndLabelsStayEmpty) {
     EXPECT_FALSE(form.findChild<QPushButton*>("cmdDelete")->isEnabled());
 }
 
+// Of two charges of one name, the first listed is the selected one.
+TEST_F(MarketFormsUi, OnlyTheFirstItemOfTheCurrentNameIsSelected) {
+    Db().ExecuteScript("INSERT INTO WheelingCharge (ID, Name, Monitored) VALUES (3, 'W_A', 0);");
+    ui::MonitoredWheelChargeForm form(Env());
+    ASSERT_EQ(form.Charges()->topLevelItemCount(), 3);
+    ASSERT_EQ(form.Model().currentName, "W_A");
+    ASSERT_EQ(form.Charges()->selectedItems().size(), 1);
+    EXPECT_EQ(form.Charges()->selectedItems()[0], form.Charges()->topLevelItem(0));
+}
+
 // Edit goes by the selected item: with none selected it says so and opens
 // no editor, whatever charge was current before.
 TEST_F(MarketFormsUi, EditWithoutASelectedChargeSaysSo) {
