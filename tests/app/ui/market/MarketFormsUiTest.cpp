@@ -465,9 +465,22 @@ TEST_F(MarketFormsUi, ExemptGeneratorsMoveOneAtATimeAndPercentagesOpenOnAClick) 
         for (auto* e : grid->viewport()->findChildren<QLineEdit*>())
             if (e->isVisible()) editor = e;
         ASSERT_EQ(editor != nullptr, column == 3) << column;
-        if (editor) EXPECT_EQ(editor->text(), "0");
+        if (editor) {
+            EXPECT_EQ(editor->objectName(), "GridText");
+            EXPECT_EQ(editor->text(), "0");
+        }
         grid->setCurrentCell(-1, -1);
     }
+    // A digit typed on the percentage cell opens GridText with the digit as
+    // its whole text.
+    grid->setFocus();
+    grid->setCurrentCell(0, 3);
+    QTest::keyClick(grid, Qt::Key_7, {}, -1);
+    QLineEdit* typed = nullptr;
+    for (auto* e : grid->viewport()->findChildren<QLineEdit*>("GridText"))
+        if (e->isVisible()) typed = e;
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->text(), "7");
 }
 
 // With every region an external system the two lists stay empty, "All"
