@@ -50,6 +50,12 @@ TEST(HydroPlantEditorTest, UpdateChecks) {
         {"empty box", [](PlantDetail& x) { x.maxCap = ""; }, "Please fill out all information for Hydro Plant."},
         {"no area", [](PlantDetail& x) { x.areaName = ""; }, "Please select a load area for present hydro plant."},
         {"two points", [](PlantDetail& x) { x.minCap = "1..2"; }, "\"1..2\" is no number."},
+        {"efficiency before the other numbers",
+         [](PlantDetail& x) {
+             x.minCap = "1..2";
+             x.efficiency = "1.01";
+         },
+         "Efficiency of hydro plant should be less than one.\r\nPlease verify it."},
         {"name with a slash", [](PlantDetail& x) { x.name = "a/b"; },
          "A hydro plant name cannot hold \"/\", \"\\\", \"..\" or a control character."},
     };
@@ -66,6 +72,31 @@ TEST(HydroPlantEditorTest, UpdateChecks) {
     EXPECT_EQ(ed.Update(0, moved), "");
     EXPECT_EQ(ed.Plants()[0].PlantName, "Upper");
     EXPECT_EQ(*ed.Plants()[0].LoadAreaID, 2);
+}
+
+// The frame stored as shown (Close answered Yes) keeps the name's blanks and
+// skips Update's efficiency and area checks; the ramping rate is a single.
+TEST(HydroPlantEditorTest, StoreShownTakesTheFrameAsItStands) {
+    CaseBuilder b;
+    hydrofixture::BuildCoordinationCase(b);
+    HydroPlantEditor ed(b.Db());
+    ed.Load();
+    PlantDetail d = ed.Detail(0);
+    d.name = "  Upper  ";
+    d.efficiency = "1.5";
+    d.ramping = "0.1";
+    d.areaName = "";
+    EXPECT_EQ(ed.StoreShown(0, d), "");
+    EXPECT_EQ(ed.Plants()[0].PlantName, "  Upper  ");
+    EXPECT_EQ(ed.Plants()[0].Efficiency, 1.5);
+    EXPECT_EQ(*ed.Plants()[0].LoadAreaID, 0);
+    EXPECT_EQ(b.Db().Scalar("SELECT RampingRate FROM HydroPlant WHERE PlantID = ?", {tq::db::Value(static_cast<std::int64_t>(ed.Plants()[0].PlantID))}).AsDouble(),
+              static_cast<double>(0.1f));
+    PlantDetail shown = ed.Detail(0);
+    EXPECT_EQ(shown.ramping, "0.1");
+    EXPECT_FALSE(ed.Differs(0, shown));
+    d.maxCap = "";
+    EXPECT_EQ(ed.StoreShown(0, d), "\"\" is no number.");
 }
 
 // A plant without an area ID differs from the frame in no area; a plant

@@ -30,10 +30,16 @@ TEST_F(BidPatternTest, MondayMultiplierOfBlockTwoWritesOneRow) {
     ASSERT_EQ(form.Blocks(), 3);
     EXPECT_EQ(form.BaseBids(), (std::vector<double>{20, 25, 30}));
     form.block = 2;
+    m_prompt.QueueText(std::nullopt);  // Cancel: the adder is asked again
     m_prompt.QueueText("0");
     m_prompt.QueueText("x");  // asked again until a number comes
+    m_prompt.QueueText("");
+    m_prompt.QueueText(std::nullopt);
     m_prompt.QueueText("1.1");
     ASSERT_TRUE(form.EditWeek(0));
+    EXPECT_EQ(m_prompt.Shown().size(), 6u);
+    EXPECT_EQ(m_prompt.Shown()[1].text, "Change Adder to:");
+    EXPECT_EQ(m_prompt.Shown()[2].title, "Multiplier Input");
     EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
     ASSERT_TRUE(form.Ok());
     EXPECT_EQ(Modifiers(), "1/1/1:1.0,1.1,1.0");

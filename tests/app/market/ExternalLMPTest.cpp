@@ -87,14 +87,24 @@ TEST_F(ExternalLMPTest, HeaderOnlyOddNamesAndBadLines) {
     EXPECT_FALSE(form.ImportFile("N1", bad));
     EXPECT_NE(LastMessage().find("ImportLMP error: " + bad + " line 40"), std::string::npos) << LastMessage();
     EXPECT_EQ(m_prompt.Shown().back().icon, tq::app::MsgIcon::None);
-    EXPECT_EQ(Rows("N1"), "");
-    EXPECT_FALSE(form.ImportFile("N1", Write("short.csv", kHeader + "1/5/2020,1,10\r\n")));
+    // The rows before the failing line stay; a later import overwrites them.
+    const auto count = [&](const char* node) {
+        tq::db::Connection db((m_folder / "External_LMP.mdb").string());
+        return db.Scalar(std::string("SELECT COUNT(*) FROM \"") + node + "\"").AsInt64();
+    };
+    EXPECT_EQ(count("N1"), 38);
+    EXPECT_EQ(Rows("N1").substr(0, 27), "2020-01-05 00:00:00@1=10.0 ");
+    EXPECT_FALSE(form.ImportFile("N1", Write("short.csv", kHeader + "1/5/2020,39,5,5,0,0\r\n1/5/2020,1,10\r\n")));
+    EXPECT_EQ(count("N1"), 39);  // line 2 stays, line 3 has fewer than six fields
     // The hour is a 16-bit integer: a fraction is rounded half to even, a
     // value beyond 16 bits overflows.
     EXPECT_FALSE(form.ImportFile("N1", Write("hour.csv", kHeader + "1/5/2020,40000,10,10,0,0\r\n")));
     EXPECT_NE(LastMessage().find("'40000': Overflow."), std::string::npos) << LastMessage();
     ASSERT_TRUE(form.ImportFile("N2", Write("half.csv", kHeader + "1/5/2020,2.5,10,10,0,0\r\n1/5/2020,3.5,11,10,0,0\r\n")));
     EXPECT_EQ(Rows("N2"), "2020-01-05 00:00:00@2=10.0 2020-01-05 00:00:00@4=11.0");
+    // A file that cannot be opened fails after the node's table is made.
+    EXPECT_FALSE(form.ImportFile("N3", (m_folder / "missing.csv").string()));
+    EXPECT_EQ(count("N3"), 0);
     for (const char* name : {"sqlite_master", "bad\nname"}) {
         EXPECT_FALSE(form.ImportFile(name, bad));
         EXPECT_EQ(LastMessage().rfind("ImportLMP error: ", 0), 0u);

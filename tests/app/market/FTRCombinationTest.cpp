@@ -94,6 +94,25 @@ TEST_F(FTRCombinationTest, StoresCheckedCandidatesAfterTheLargestID) {
               "Source1=1.0,Sink40000=1.0");
 }
 
+// A candidate displayed again shows its weights as single-precision numbers:
+// seven significant digits.
+TEST_F(FTRCombinationTest, WeightShownAgainWithSevenDigits) {
+    FTRCombination form(m_db, m_prompt);
+    form.sourceChecked = {1, 0, 0};
+    form.sinkChecked = {1, 0};
+    ASSERT_TRUE(form.Create());
+    struct Case {
+        const char *typed, *shown;
+    };
+    for (const Case& c : {Case{"0.123456789", "0.1234568"}, Case{"2.50", "2.5"}, Case{"1234567.8", "1234568"}}) {
+        form.Display(0);
+        m_prompt.QueueText(c.typed);
+        ASSERT_TRUE(form.EditWeight(false, 0));
+        form.Display(0);
+        EXPECT_EQ(form.DisplayedSources()[0].cells[3], c.shown) << c.typed;
+    }
+}
+
 // Building again empties the PNode lists and leaves the frame's caption;
 // with no row selected the candidate numbered 1 is displayed, wherever the
 // list's sort put it.

@@ -48,6 +48,22 @@ TEST_F(FTRDefTest, PickersAndStoredElements) {
     EXPECT_TRUE(form.Of(PNodeSide::Sink).entries.empty());
 }
 
+// Stored weights show as the default text of a double: fifteen significant
+// digits, an exponent in capitals.
+TEST_F(FTRDefTest, StoredWeightsShowAsDoubles) {
+    struct Case {
+        double stored;
+        const char* shown;
+    };
+    for (const Case& c : {Case{2, "2"}, Case{0.1 + 0.2, "0.3"}, Case{1.0 / 3, "0.333333333333333"}, Case{0.00001, "1E-05"}}) {
+        m_db.Execute("UPDATE FTR_Source_Element SET Weight = ?1 WHERE ElementID = 999", {c.stored});
+        FTRDef form(m_db, m_prompt);
+        const auto& src = form.Of(PNodeSide::Source);
+        ASSERT_EQ(src.elements.size(), 2u);
+        EXPECT_EQ(src.elements[1].cells[3], c.shown) << c.stored;
+    }
+}
+
 TEST_F(FTRDefTest, ElementsWeightsAndOneCategory) {
     FTRDef form(m_db, m_prompt);
     auto& src = form.Of(PNodeSide::Source);

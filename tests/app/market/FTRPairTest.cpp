@@ -59,7 +59,7 @@ TEST_F(FTRPairTest, ShowsTheFirstCRRAndWritesBackOnSwitch) {
     EXPECT_EQ(form.curSources[1].cells[3], "0.5");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM FTR_Element WHERE FTRID = 7 AND ElementID = 5"), 0);
 
-    // Closing, however it happens, keeps the edits and marks the buses.
+    // Close keeps the edits and marks the buses.
     m_prompt.QueueText("0.25");
     ASSERT_TRUE(form.EditWeight(true, 0));
     form.Close();
@@ -67,6 +67,45 @@ TEST_F(FTRPairTest, ShowsTheFirstCRRAndWritesBackOnSwitch) {
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(BusID) FROM (SELECT BusID FROM Bus WHERE ClearingPriceMonitored = -1 "
                    "ORDER BY BusID)"),
               "101,201");
+}
+
+// The window frame runs only the unload step: the current CRR's unsaved
+// PNode edits are dropped, the element buses are marked all the same.
+TEST_F(FTRPairTest, UnloadMarksBusesWithoutWritingBack) {
+    FTRPair form(m_db, m_prompt);
+    form.AddPNodes(false, {1});
+    m_prompt.QueueText("0.25");
+    ASSERT_TRUE(form.EditWeight(true, 0));
+    form.Unload();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FTR_Element WHERE FTRID = 7"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FTR_Element WHERE FTRID = 7 AND ElementID = 2"), 0);
+    EXPECT_EQ(Text("SELECT ElementWeight FROM FTR_Element WHERE FTRID = 7 AND ElementType = 'Sink'"), "1");
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(BusID) FROM (SELECT BusID FROM Bus WHERE ClearingPriceMonitored = -1 "
+                   "ORDER BY BusID)"),
+              "101,201");
+}
+
+// A PNode's stored weight shows as the default text of a double.
+TEST_F(FTRPairTest, PNodeWeightsShowAsDoubles) {
+    m_db.Execute("UPDATE FTR_Element SET ElementWeight = ?1 WHERE FTRID = 7 AND ElementType = 'Sink'", {0.1 + 0.2});
+    FTRPair form(m_db, m_prompt);
+    ASSERT_EQ(form.curSinks.size(), 1u);
+    EXPECT_EQ(form.curSinks[0].cells[3], "0.3");
+}
+
+// The MW column shows the stored amount as a single-precision number: seven
+// significant digits.
+TEST_F(FTRPairTest, MWShownAsSingle) {
+    struct Case {
+        double stored;
+        const char* shown;
+    };
+    for (const Case& c : {Case{10, "10"}, Case{1234.5678, "1234.568"}, Case{0.1, "0.1"}, Case{2.0 / 3, "0.6666667"}}) {
+        m_db.Execute("UPDATE FTR SET FTRMW = ?1 WHERE ID = 9", {c.stored});
+        FTRPair form(m_db, m_prompt);
+        ASSERT_EQ(form.crrs.size(), 2u);
+        EXPECT_EQ(form.crrs[1].cells[4], c.shown) << c.stored;
+    }
 }
 
 TEST_F(FTRPairTest, AddChecksInOrder) {
@@ -90,7 +129,9 @@ TEST_F(FTRPairTest, AddChecksInOrder) {
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM FTR"), 2);
     form.AddPNodes(false, {1});
-    ASSERT_TRUE(form.Add("8", "New", jan, jan, "12.5", "Onpeak", "Option"));
+    ASSERT_TRUE(form.Add(" 08 ", "New", jan, jan, "12.5", "Onpeak", "Option"));
+    EXPECT_EQ(form.crrs.back().cells[0], "08");  // the ID as typed, trimmed
+    EXPECT_EQ(form.crrs.back().cells[4], "12.5");
     EXPECT_EQ(Text("SELECT Name || ',' || StartDate || ',' || FTRMW || ',' || TimePattern || ',' || FTRType FROM FTR "
                    "WHERE ID = 8"),
               "New,2020-01-01 00:00:00,12.5,Onpeak,Option");

@@ -112,6 +112,21 @@ TEST_F(PricingZoneTest, RenameKeepsTheIdentifierAndRefusesAUsedName) {
     EXPECT_EQ(form.Zones()[form.Selected()].name, "Coast");
 }
 
+// The selected zone's name is its row's text trimmed: the rename and delete
+// prompts name it without the blanks around it.
+TEST_F(PricingZoneTest, PromptsNameTheZoneTrimmed) {
+    Zones("(1,'  East '),(2,'South')");
+    EditPricingZone form(m_db, m_prompt);
+    ASSERT_TRUE(form.SelectByName("  East "));
+    m_prompt.QueueText(std::nullopt);
+    EXPECT_FALSE(form.Rename());
+    EXPECT_EQ(m_prompt.Shown().back().text, "Please enter a new name (<=24 charactors) for pricing zone 'East'");
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(form.Delete());
+    EXPECT_EQ(m_prompt.Shown().back().text, "Are you sure you want to delete Pricing Zone 'East'?");
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(PricingZoneName) FROM PricingZone"), "South");
+}
+
 TEST_F(PricingZoneTest, NothingSelectedGivesTheMessages) {
     m_db.Execute("DELETE FROM PricingZone");
     EditPricingZone form(m_db, m_prompt);

@@ -252,6 +252,23 @@ TEST_F(WheelingTest, MonitoringAddTicksAndDelete) {
 
 // A refused tick change is told by the error's number, a blank and the
 // description, without an icon; the flag stays as stored.
+// The tariff cells show the single-precision tariffs as text: seven
+// significant digits.
+TEST_F(WheelingTest, MonitoringTariffsShownAsSingles) {
+    struct Case {
+        double stored;
+        const char* shown;
+    };
+    for (const Case& c : {Case{0, "0"}, Case{2.5, "2.5"}, Case{0.123456789, "0.1234568"}, Case{12345.678, "12345.68"}}) {
+        m_db.Execute("UPDATE WheelingCharge SET ForwardTariff = ?1, BackwardTariff = ?2 WHERE ID = 1",
+                     {c.stored, -c.stored});
+        MonitoredWheelCharge form(m_db, m_prompt);
+        ASSERT_EQ(form.items.front().name, "W_A");
+        EXPECT_EQ(form.items.front().forwardTariff, c.shown) << c.stored;
+        EXPECT_EQ(form.items.front().backwardTariff, c.stored == 0 ? "0" : std::string("-") + c.shown) << c.stored;
+    }
+}
+
 TEST_F(WheelingTest, RefusedTickChangeShowsNumberAndDescription) {
     MonitoredWheelCharge form(m_db, m_prompt);
     m_db.Execute("CREATE TRIGGER NoTick BEFORE UPDATE ON WheelingCharge BEGIN SELECT RAISE(ABORT, 'tick refused'); END");
@@ -392,6 +409,23 @@ TEST_F(WheelingTest, ExemptionPercentages) {
     ASSERT_TRUE(form.Save());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM WheelingExempt WHERE ID = 1"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM WheelingExempt WHERE ID = 2"), 1);
+}
+
+// Capacities and percentages show as single-precision numbers: seven
+// significant digits; a percentage left as shown keeps its stored value.
+TEST_F(WheelingTest, ExemptionNumbersShownAsSingles) {
+    m_db.ExecuteScript(
+        "UPDATE WheelingExempt SET ExemptPercentage = 0.123456789 WHERE ID = 1;"
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, LoadAreaID, PSSEMaxCap) "
+        "VALUES (5,'G5',101,'1',1,1,1234.5678),(6,'G6',201,'1',2,3,0.3333333333);");
+    GeneratorExempt form(m_db, m_prompt, 1);
+    ASSERT_EQ(form.grid.size(), 1u);
+    EXPECT_EQ(form.grid[0].maxCap, "1234.568");
+    EXPECT_EQ(form.grid[0].percentage, "0.1234568");
+    ASSERT_EQ(form.generators.size(), 1u);
+    EXPECT_EQ(form.generators[0].cells[5], "0.3333333");
+    ASSERT_TRUE(form.Save());
+    EXPECT_EQ(Text("SELECT ExemptPercentage FROM WheelingExempt WHERE ID = 1"), "0.123456789");
 }
 
 // Two areas of one name: each chosen entry filters by its own area.

@@ -59,7 +59,7 @@ void HydroPlantEditor::ReadPlants() {
         r.EndVolume = st.GetDouble(6);
         r.Efficiency = st.GetDouble(7);
         if (!st.IsNull(8)) r.LoadAreaID = static_cast<long>(std::lround(st.GetDouble(8)));
-        r.RampingRate = st.GetDouble(9);
+        r.RampingRate = static_cast<float>(st.GetDouble(9));
         m_plants.push_back(r);
     }
 }
@@ -89,7 +89,8 @@ PlantDetail HydroPlantEditor::Detail(size_t row) const {
     const auto& p = m_plants.at(row);
     auto n = [](double v) { return GeneralDouble(v); };
     return {p.PlantName, n(p.MaxHydroCap), n(p.MinHydroCap), n(p.StartVolume), n(p.EndVolume),
-            n(p.Efficiency), n(p.RampingRate), p.LoadAreaID ? GetLoadAreaName(*p.LoadAreaID) : ""};
+            n(p.Efficiency), GeneralSingle(static_cast<float>(p.RampingRate)),
+            p.LoadAreaID ? GetLoadAreaName(*p.LoadAreaID) : ""};
 }
 
 size_t HydroPlantEditor::Add() {
@@ -109,12 +110,26 @@ std::string HydroPlantEditor::Update(size_t row, const PlantDetail& d) {
     for (const auto* t : {&d.name, &d.maxCap, &d.minCap, &d.startVol, &d.endVol, &d.efficiency, &d.ramping})
         if (t->empty()) return "Please fill out all information for Hydro Plant.";
     if (d.areaName.empty()) return "Please select a load area for present hydro plant.";
+    // The efficiency limit comes before the other numbers are taken.
+    double v[6];
+    if (!Number(d.efficiency, v[4])) return "\"" + d.efficiency + "\" is no number.";
+    if (v[4] > 1) return "Efficiency of hydro plant should be less than one.\r\nPlease verify it.";
+    const std::string* texts[6] = {&d.maxCap, &d.minCap, &d.startVol, &d.endVol, &d.efficiency, &d.ramping};
+    for (int i = 0; i < 6; ++i)
+        if (!Number(*texts[i], v[i])) return "\"" + *texts[i] + "\" is no number.";
+    return Store(row, Trim(d.name), v, GetLoadAreaID(d.areaName));
+}
+
+std::string HydroPlantEditor::StoreShown(size_t row, const PlantDetail& d) {
+    if (row >= m_plants.size()) return "";
     double v[6];
     const std::string* texts[6] = {&d.maxCap, &d.minCap, &d.startVol, &d.endVol, &d.efficiency, &d.ramping};
     for (int i = 0; i < 6; ++i)
         if (!Number(*texts[i], v[i])) return "\"" + *texts[i] + "\" is no number.";
-    if (v[4] > 1) return "Efficiency of hydro plant should be less than one.\r\nPlease verify it.";
-    const std::string name = Trim(d.name);
+    return Store(row, d.name, v, GetLoadAreaID(d.areaName));
+}
+
+std::string HydroPlantEditor::Store(size_t row, const std::string& name, const double (&v)[6], long areaID) {
     // The name also names the plant's inflow file.
     if (!IsSafeFileNamePart(name))
         return "A hydro plant name cannot hold \"/\", \"\\\", \"..\" or a control character.";
@@ -122,7 +137,8 @@ std::string HydroPlantEditor::Update(size_t row, const PlantDetail& d) {
     m_db.Execute("UPDATE HydroPlant SET PlantName=?, MaxHydroCap=?, MinHydroCap=?, StartVolume=?, EndVolume=?, "
                  "Efficiency=?, RampingRate=?, LoadAreaID=? WHERE PlantID=?",
                  {db::Value(name), db::Value(v[0]), db::Value(v[1]), db::Value(v[2]), db::Value(v[3]),
-                  db::Value(v[4]), db::Value(v[5]), db::Value(static_cast<double>(GetLoadAreaID(d.areaName))),
+                  db::Value(v[4]), db::Value(static_cast<double>(static_cast<float>(v[5]))),
+                  db::Value(static_cast<double>(areaID)),
                   db::Value(static_cast<std::int64_t>(m_plants[row].PlantID))});
     Load();
     return "";
@@ -157,7 +173,11 @@ bool HydroPlantEditor::Differs(size_t row, const PlantDetail& d) const {
     const std::string* texts[6] = {&d.maxCap, &d.minCap, &d.startVol, &d.endVol, &d.efficiency, &d.ramping};
     for (int i = 0; i < 6; ++i) {
         double v = 0;
-        if (!Number(*texts[i], v) || std::fabs(v - cols[i]) > 1e-9 * std::max(1.0, std::fabs(cols[i]))) return true;
+        if (!Number(*texts[i], v)) return true;
+        // The ramping rate is held in single precision.
+        if (i == 5 ? static_cast<float>(v) != static_cast<float>(cols[i])
+                   : std::fabs(v - cols[i]) > 1e-9 * std::max(1.0, std::fabs(cols[i])))
+            return true;
     }
     // No area ID stored compares equal to any selection.
     return p.LoadAreaID && GetLoadAreaID(d.areaName) != *p.LoadAreaID;

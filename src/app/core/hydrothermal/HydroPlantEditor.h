@@ -18,7 +18,7 @@ struct HydroPlantRow {
     long NumUnits = 0;
     double MaxHydroCap = 0, MinHydroCap = 0, StartVolume = 0, EndVolume = 0, Efficiency = 1;
     std::optional<long> LoadAreaID;
-    double RampingRate = 9999;
+    double RampingRate = 9999;  // a single-precision column
 };
 
 // The detail frame as typed; an empty area name is no selection.
@@ -42,6 +42,10 @@ public:
     size_t Add();
     // "" or the message that refused the values.
     std::string Update(size_t row, const PlantDetail& d);
+    // "Close" answered Yes: the frame as shown goes into the plant, the
+    // name as typed, without the efficiency and area checks of Update (no
+    // area chosen stores 0). "" or the message that refused the values.
+    std::string StoreShown(size_t row, const PlantDetail& d);
     // Asks first; false when nothing was deleted (message shown).
     bool Delete(size_t row, Prompt& prompt);
     bool Differs(size_t row, const PlantDetail& d) const;
@@ -50,6 +54,7 @@ public:
 
 private:
     void ReadPlants();
+    std::string Store(size_t row, const std::string& name, const double (&v)[6], long areaID);
     db::Connection& m_db;
     std::vector<HydroPlantRow> m_plants;
     std::vector<std::pair<long, std::string>> m_areas;

@@ -97,7 +97,9 @@ bool BidPattern::AskNumber(const std::string& text, const std::string& title, bo
             value = *v;
             return true;
         }
-        if (!repeat || !answer) return false;
+        // The weekday and month grids ask again until a number comes, an
+        // empty answer or Cancel included.
+        if (!repeat) return false;
     }
 }
 

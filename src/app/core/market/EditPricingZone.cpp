@@ -99,7 +99,7 @@ bool EditPricingZone::Rename() {
     if (m_selected < 0) return false;
     const PricingZoneRow zone = m_zones[m_selected];
     const auto answer =
-        m_prompt.InputBox("Please enter a new name (<=24 charactors) for pricing zone '" + zone.name + "'");
+        m_prompt.InputBox("Please enter a new name (<=24 charactors) for pricing zone '" + Trim(zone.name) + "'");
     if (!answer) return false;
     const std::string name = Trim(*answer);
     if (name.empty()) return false;
@@ -133,7 +133,7 @@ bool EditPricingZone::Delete() {
         return false;
     }
     const PricingZoneRow zone = m_zones[m_selected];
-    if (!m_prompt.Question("Are you sure you want to delete Pricing Zone '" + zone.name + "'?", MsgIcon::None,
+    if (!m_prompt.Question("Are you sure you want to delete Pricing Zone '" + Trim(zone.name) + "'?", MsgIcon::None,
                            "Confirm delete"))
         return false;
     try {

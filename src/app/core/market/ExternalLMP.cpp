@@ -110,21 +110,35 @@ bool ExternalLMP::ImportFile(const std::string& nodeIn, const std::string& csvPa
     try {
         const HourglassOn busy(hourglass);  // off again before either message
         CheckNodeTableName(node);
-        std::ifstream in(csvPath, std::ios::binary);
-        if (!in) throw std::runtime_error("Cannot open '" + csvPath + "'.");
         tq::db::Connection db(m_folder + "/" + kExternalLmpFile, tq::db::OpenMode::OpenOrCreate);
-        tq::db::Transaction t(db);
         const std::string table = QuoteIdentifier(node);
         if (!NodeTableExists(db, node))
             db.Execute("CREATE TABLE " + table +
                        " (Date TEXT NOT NULL, Hour INTEGER NOT NULL, TotalLMP DOUBLE NOT NULL, Energy DOUBLE NOT NULL, "
                        "Losses DOUBLE NOT NULL, Congestion DOUBLE NOT NULL, PRIMARY KEY (Date, Hour))");
+        // The rows go in one transaction for speed; a line that fails ends
+        // the import with the rows before it kept.
+        tq::db::Transaction t(db);
+        struct KeepRowsSoFar {
+            tq::db::Transaction& t;
+            bool done = false;
+            ~KeepRowsSoFar() {
+                if (done) return;
+                try {
+                    t.Commit();
+                } catch (...) {
+                    // The transaction rolls back; the error already ends the import.
+                }
+            }
+        } keep{t};
         tq::db::Statement up = db.Prepare(
             "INSERT INTO " + table +
             " (Date, Hour, TotalLMP, Energy, Losses, Congestion) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
             "ON CONFLICT (Date, Hour) DO UPDATE SET TotalLMP = excluded.TotalLMP, Energy = excluded.Energy, "
             "Losses = excluded.Losses, Congestion = excluded.Congestion");
         SetStatus("Importing Records... ");
+        std::ifstream in(csvPath, std::ios::binary);
+        if (!in) throw std::runtime_error("Cannot open '" + csvPath + "'.");
         std::string line;
         std::getline(in, line);  // the header
         std::vector<std::string> f;
@@ -159,6 +173,7 @@ bool ExternalLMP::ImportFile(const std::string& nodeIn, const std::string& csvPa
             up.Execute();
             up.Reset();
         }
+        keep.done = true;
         t.Commit();
         SetStatus("Importing Records " + std::to_string(lines));
     } catch (const std::exception& e) {

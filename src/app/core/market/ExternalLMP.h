@@ -1,9 +1,9 @@
 // "Import PNodes LMP" (frmExternalLMP) and the external price database
 // External_LMP.mdb of the case folder: a SQLite file with one table per
 // pricing node, named exactly as the node's trimmed name and always quoted
-// as an identifier. One import is one transaction of upserts; a bad line
-// rolls it back and names the file and line. ExternalLmpStore is the CRR
-// reports' read.
+// as an identifier. An import writes its rows as upserts; a bad line ends it,
+// naming the file and line, and the rows before it stay. ExternalLmpStore is
+// the CRR reports' read.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,7 @@
 #include "app/core/market/FTRCombination.h"
 
 #include "app/core/shell/PublicCalendar.h"
+#include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -140,7 +141,7 @@ std::vector<ListRow> FTRCombination::Rows(bool sink) const {
             if (a.cells[0] == std::to_string(ids[i])) {
                 const auto typed = m_typedWeights.find({sink, ids[i]});
                 rows.push_back({{a.cells[0], a.cells[1], a.cells[2],
-                                 typed != m_typedWeights.end() ? typed->second : FormatSingle(weights[i])}});
+                                 typed != m_typedWeights.end() ? typed->second : GeneralSingle(weights[i])}});
                 break;
             }
     // The list shows them sorted by the text of their first column.

@@ -118,7 +118,7 @@ void FTRDef::SelectPNode(PNodeSide side, int index) {
     st.Bind(1, static_cast<long long>(e.id));
     while (st.Step())
         f.elements.push_back(
-            {{st.GetText(0), st.GetText(3), TypeText(st.GetInt64(1)), FormatNumber(st.GetDouble(2))}});
+            {{st.GetText(0), st.GetText(3), TypeText(st.GetInt64(1)), GeneralDouble(st.GetDouble(2))}});
     f.subType = e.subType;
     UpdateTotalWeights();
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
+#include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -36,7 +37,7 @@ void FTRPair::Load() {
         m_db.Prepare("SELECT ID, Name, StartDate, EndDate, FTRMW, TimePattern, FTRType FROM FTR ORDER BY ID");
     while (st.Step())
         crrs.push_back({{st.GetText(0), st.GetText(1), FormatShortDate(st.GetDate(2)), FormatShortDate(st.GetDate(3)),
-                         FormatSingle(static_cast<float>(st.GetDouble(4))), st.GetText(5), st.GetText(6)}});
+                         GeneralSingle(static_cast<float>(st.GetDouble(4))), st.GetText(5), st.GetText(6)}});
     if (!crrs.empty()) ShowCRR(std::stol(crrs.front().cells[0]), crrs.front().cells[1]);
     m_loading = false;
     startDate = ParseDateText(m_db.Scalar("SELECT Value FROM SimulationControl WHERE Name = 'Simulation Start Date'").AsText());
@@ -78,7 +79,7 @@ void FTRPair::ShowCRR(long id, const std::string& title) {
         for (const ListRow& a : avail)
             if (a.cells[0] == eid) {
                 (sink ? curSinks : curSources)
-                    .push_back({{eid, a.cells[1], a.cells[2], FormatNumber(st.GetDouble(2))}});
+                    .push_back({{eid, a.cells[1], a.cells[2], GeneralDouble(st.GetDouble(2))}});
                 break;
             }
     }
@@ -143,7 +144,7 @@ bool FTRPair::Add(const std::string& idIn, const std::string& titleIn, const Ole
         m_prompt.MessageBox(e.what());
         return false;
     }
-    crrs.push_back({{std::to_string(static_cast<long long>(*id)), title, FormatShortDate(start), FormatShortDate(end),
+    crrs.push_back({{idText, title, FormatShortDate(start), FormatShortDate(end),
                      mw, pattern, type}});
     ShowCRR(static_cast<long>(*id), title);
     return true;
@@ -220,7 +221,11 @@ bool FTRPair::EditWeight(bool sink, int row) {
 }
 
 void FTRPair::Close() {
-    WriteBack();
+    Save();
+    Unload();
+}
+
+void FTRPair::Unload() {
     tq::db::Transaction t(m_db);
     m_db.Execute("UPDATE Bus SET ClearingPriceMonitored = -1 WHERE BusID IN (SELECT ElementID FROM FTR_Source_Element "
                  "WHERE ElementType = 1 UNION SELECT ElementID FROM FTR_Sink_Element WHERE ElementType = 1)");

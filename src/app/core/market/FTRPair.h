@@ -1,9 +1,10 @@
 // "CRR Allocation" (frmFTRPair): the CRR records with their source and sink
 // PNodes. Records are added, removed and given a new MW at once; the PNode
 // lists of the current CRR are written back (one transaction) when another
-// CRR is shown, by Save, before the PNode and combination forms open, and
-// on every close, however the form is closed. Closing also marks every bus
-// element of a source or sink for price monitoring.
+// CRR is shown, by Save, by Close and before the PNode and combination forms
+// open; a form closed through its window frame drops them. However the form
+// closes, every bus element of a source or sink is marked for price
+// monitoring.
 #pragma once
 
 #include <optional>
@@ -58,9 +59,10 @@ public:
     void AddPNodes(bool sink, const std::vector<int>& rows);
     void RemovePNodes(bool sink, const std::vector<int>& rows);
     bool EditWeight(bool sink, int row);
-    // Close, Save-and-close or the window frame: write back, then mark the
-    // element buses.
+    // "Close": as Save, then Unload.
     void Close();
+    // The form closes, however it is closed: marks the element buses.
+    void Unload();
 
 private:
     tq::db::Connection& m_db;

@@ -1,6 +1,7 @@
 #include "app/core/market/GeneratorExempt.h"
 
 #include "app/core/shell/PublicText.h"
+#include "app/core/simsetup/GeneralNumber.h"
 
 #include "app/prompt/Prompt.h"
 #include "common/TextCase.h"
@@ -46,8 +47,8 @@ GeneratorExempt::GeneratorExempt(tq::db::Connection& db, Prompt& prompt, long lo
         "WHERE WheelingExempt.ID = ?1 ORDER BY WheelingExempt.rowid");
     st.Bind(1, m_wheelingId);
     while (st.Step()) {
-        const std::string percentage = FormatSingle(static_cast<float>(st.GetDouble(3)));
-        grid.push_back({st.GetText(0), FormatSingle(static_cast<float>(st.GetDouble(2))), st.GetInt64(1), percentage,
+        const std::string percentage = GeneralSingle(static_cast<float>(st.GetDouble(3)));
+        grid.push_back({st.GetText(0), GeneralSingle(static_cast<float>(st.GetDouble(2))), st.GetInt64(1), percentage,
                         {percentage, st.GetValue(3)}});
     }
     RefreshGenerators();
@@ -86,7 +87,7 @@ void GeneratorExempt::RefreshGenerators() {
         // A name in the grid hides every generator of that name.
         if (inGrid.count(ToLowerAscii(name))) continue;
         generators.push_back({{Trim(name), st.GetText(1), st.GetText(5), st.GetText(6), st.GetText(4),
-                               FormatSingle(static_cast<float>(st.GetDouble(3))), TypeText(st.GetInt64(2))}});
+                               GeneralSingle(static_cast<float>(st.GetDouble(3))), TypeText(st.GetInt64(2))}});
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/core/shell/CaseDataHelpers.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellErrors.h"
+#include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -53,8 +54,8 @@ void MonitoredWheelCharge::FillChargeList() {
         item.id = st.GetInt64(0);
         item.name = st.GetText(1);
         item.monitored = st.GetBool(2);
-        item.forwardTariff = FormatSingle(static_cast<float>(st.GetDouble(3)));
-        item.backwardTariff = FormatSingle(static_cast<float>(st.GetDouble(4)));
+        item.forwardTariff = GeneralSingle(static_cast<float>(st.GetDouble(3)));
+        item.backwardTariff = GeneralSingle(static_cast<float>(st.GetDouble(4)));
         // A charge without a type is shown (and saved by the editor) as
         // "Wheeling"; looking at the list writes nothing.
         item.type = st.IsNull(5) ? kDefaultWheelingType : st.GetText(5);

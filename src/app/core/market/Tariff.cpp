@@ -2,6 +2,7 @@
 
 #include "app/core/market/MarketData.h"
 #include "app/core/shell/HourglassOn.h"
+#include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 #include "common/ListViewOrder.h"
 #include "common/db/Connection.h"
@@ -67,7 +68,11 @@ Tariff::Tariff(tq::db::Connection& db, Prompt& prompt, std::function<void(int, c
         step(9);
         for (const auto& v : ColumnValues(m_db, "SELECT DISTINCT Bus.BaseKV FROM Bus INNER JOIN LoadArea ON "
                                                 "Bus.LoadAreaID = LoadArea.LoadAreaID"))
-            m_voltages.push_back(FormatNumber(v.AsDouble()));
+        {
+            // Shown as single-precision numbers; the filter compares the value read.
+            m_voltages.push_back(GeneralSingle(static_cast<float>(v.AsDouble())));
+            m_voltageKeys.push_back(FormatNumber(v.AsDouble()));
+        }
         step(10);
     } catch (...) {
         m_db.RollbackTrans();
@@ -103,9 +108,11 @@ std::string Tariff::Filter(std::vector<std::string>& params, int first) const {
     case 2:
         params = {region};
         return " WHERE Region.RegionName = " + a + " AND Region_1.RegionName = " + a + "";
-    case 3:
-        params = {kv};
+    case 3: {
+        const auto at = std::find(m_voltages.begin(), m_voltages.end(), kv);
+        params = {at == m_voltages.end() ? kv : m_voltageKeys[static_cast<std::size_t>(at - m_voltages.begin())]};
         return " WHERE Bus.BaseKV = CAST(" + a + " AS REAL) AND Bus_1.BaseKV = CAST(" + a + " AS REAL)";
+    }
     case 4:
         params = {fromArea, toArea};
         return uniDirection ? " WHERE (LoadArea.LoadAreaName = " + a + " AND LoadArea_1.LoadAreaName = " + b + ")"

@@ -84,6 +84,7 @@ private:
     bool m_applyEnabled = false;
     bool m_shown = false;
     std::vector<std::string> m_areas, m_regions, m_voltages;
+    std::vector<std::string> m_voltageKeys;  // each voltage's value, every digit
     std::vector<TariffRow> m_rows;
     std::string m_filter;
     std::vector<std::string> m_params;

@@ -100,7 +100,7 @@ std::vector<MenuEntry> BuildEntries() {
     form("mnuTariff", kEdit, "", "Transmission Tariff", "frmTariff", true);
     loading("mnuPenalty", kEdit, "", "Transmission Overloading Penalty", "frmOverLoadPenalty", true);
     form("mnuTransSched", kEdit, "", "Transmission Scheduling", "frmTransSched", true);
-    form("mnuFTRPair", kEdit, "", "Congestion Revenue Rights (CRR)", "frmFTRPair");
+    form("nemuCRRFTR", kEdit, "", "Congestion Revenue Rights (CRR)", "frmFTRPair");
     form("mnuBusCLP", kEdit, "", "Bus Monitoring", "frmFilter", true)->members = {{"setType", "1"}};
     loading("mnuMonitoredLine", kEdit, "", "Line Monitoring", "frmFilter", true, true)->members = {{"setType", "2"}};
     loading("mnuRecordedLine", kEdit, "", "Line Recording", "frmFilter", true, true)->members = {{"setType", "6"}};

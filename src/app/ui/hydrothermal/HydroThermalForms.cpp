@@ -593,7 +593,7 @@ std::unique_ptr<QDialog> MakeHydroPlantForm(QWidget* parent, app::AppContext& co
             QStringList cells{Q(p.PlantName), QString::number(p.NumUnits), Q(app::GeneralDouble(p.MaxHydroCap)),
                               Q(app::GeneralDouble(p.MinHydroCap)), Q(app::GeneralDouble(p.StartVolume)),
                               Q(app::GeneralDouble(p.EndVolume)), Q(app::GeneralDouble(p.Efficiency)),
-                              Q(app::GeneralDouble(p.RampingRate))};
+                              Q(app::GeneralSingle(static_cast<float>(p.RampingRate)))};
             for (int c = 0; c < cells.size(); ++c)
                 grid->setItem(static_cast<int>(r), c, new QTableWidgetItem(cells[c]));
         }
@@ -642,14 +642,19 @@ std::unique_ptr<QDialog> MakeHydroPlantForm(QWidget* parent, app::AppContext& co
             "  - Ramping Rate is measured by the rate of flow speed.",
             app::MsgButtons::OK, app::MsgIcon::Information);
     });
-    // "Close", the close box and Escape offer to save the shown plant, then
-    // check every plant's area.
-    QObject::connect(close, &QPushButton::clicked, self, [self] { self->accept(); });
+    // "Close" offers to save the shown plant as it stands; then every way of
+    // closing (the close box and Escape too) checks every plant's area.
+    auto closeButton = std::make_shared<bool>(false);
+    QObject::connect(close, &QPushButton::clicked, self, [self, closeButton] {
+        *closeButton = true;
+        self->accept();
+        *closeButton = false;
+    });
     self->canClose = [=, &prompt] {
-        if (*current >= 0 && editor->Differs(static_cast<size_t>(*current), detail()) &&
+        if (*closeButton && *current >= 0 && editor->Differs(static_cast<size_t>(*current), detail()) &&
             prompt.MessageBox("Current hydro plant data is modified.\r\nDo you want to save it?",
                               app::MsgButtons::YesNo, app::MsgIcon::Question) == app::MsgResult::Yes) {
-            std::string error = editor->Update(static_cast<size_t>(*current), detail());
+            std::string error = editor->StoreShown(static_cast<size_t>(*current), detail());
             if (!error.empty()) {
                 prompt.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::Critical);
                 return false;

@@ -19,6 +19,7 @@
 #include "app/core/market/MarketData.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ShellHost.h"
+#include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/results/ChartBuilder.h"
@@ -62,10 +63,10 @@ void FillGrid(QTableWidget* grid, const std::array<app::market::BidPattern::Row,
         grid->setItem(r, 0, new QTableWidgetItem(QString::number(r + 1)));
         for (int k = 0; k < blocks; ++k) {
             grid->setItem(r, 1 + k,
-                          new QTableWidgetItem(Q(app::market::FormatNumber((*adders)[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)]))));
+                          new QTableWidgetItem(Q(app::GeneralDouble((*adders)[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)]))));
             if (multipliers)
                 grid->setItem(r, 1 + blocks + k,
-                              new QTableWidgetItem(Q(app::market::FormatNumber(
+                              new QTableWidgetItem(Q(app::GeneralDouble(
                                   (*multipliers)[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)]))));
         }
     }

@@ -295,7 +295,9 @@ FTRPairForm::FTRPairForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
         m_env.openers.Open(app::FormRequest{"frmExternalLMP", "Import External LMP", {}}, m_env.prompt);
     });
     buttons->addStretch(1);
-    AddButton(buttons, this, "cmdClose", "Close", [this] { accept(); });
+    AddButton(buttons, this, "cmdClose", "Close", [this] {
+        if (Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->Save(); })) accept();
+    });
     layout->addLayout(buttons);
 
     auto* pnodes = new QGridLayout;
@@ -389,10 +391,11 @@ void FTRPairForm::ShowCurrent() {
 }
 
 void FTRPairForm::done(int result) {
-    // Every way of closing writes the current CRR back and marks the buses.
+    // Every way of closing marks the buses; only Close writes the current
+    // CRR back first.
     if (!m_closed) {
         m_closed = true;
-        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->Close(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->Unload(); });
     }
     QDialog::done(result);
 }
@@ -440,10 +443,10 @@ FTRCombinationForm::FTRCombinationForm(MarketEnv env) : QDialog(env.parent), m_e
     auto* right = new QVBoxLayout;
     m_candidates = List({"", "CRR_Title"}, "lvwCRR");
     right->addWidget(m_candidates, 1);
-    m_frame = new QLabel("CRR: ");
+    // The frame of the candidate shown holds its two PNode lists.
+    m_frame = new QGroupBox("CRR: ");
     m_frame->setObjectName("Frame_CurCRR");
-    right->addWidget(m_frame);
-    auto* cur = new QHBoxLayout;
+    auto* cur = new QHBoxLayout(m_frame);
     m_curSources = List({"ID", "Name", "Type", "Weight"}, "lvwCurCRR_SR");
     m_curSinks = List({"ID", "Name", "Type", "Weight"}, "lvwCurCRR_SK");
     auto* cs = new QVBoxLayout;
@@ -454,7 +457,7 @@ FTRCombinationForm::FTRCombinationForm(MarketEnv env) : QDialog(env.parent), m_e
     ck->addWidget(m_curSinks);
     cur->addLayout(cs);
     cur->addLayout(ck);
-    right->addLayout(cur, 1);
+    right->addWidget(m_frame, 1);
     auto* bottom = new QHBoxLayout;
     AddButton(bottom, this, "cmdAddCRR", "Add Selected CRR Combination into CRR List", [this] {
         TakeChecks();
@@ -536,7 +539,7 @@ void FTRCombinationForm::ShowAll() {
 void FTRCombinationForm::ShowCandidate() {
     Fill(m_curSources, m_model->DisplayedSources());
     Fill(m_curSinks, m_model->DisplayedSinks());
-    m_frame->setText(Q(m_model->FrameCaption()));
+    m_frame->setTitle(Q(m_model->FrameCaption()));
 }
 
 // ---- external prices ----

@@ -82,7 +82,7 @@ private:
     QTreeWidget *m_sources, *m_sinks, *m_candidates, *m_curSources, *m_curSinks;
     QLineEdit *m_base, *m_mw;
     DateField *m_start, *m_end;
-    QLabel* m_frame;
+    QGroupBox* m_frame;
     bool m_filling = false;
 };
 

@@ -1,5 +1,7 @@
 #include "app/ui/market/MarketForms.h"
 
+#include "app/core/simsetup/GeneralNumber.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -122,8 +124,10 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor))
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            line->setObjectName("GridText");
             line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9A-Za-z./-]*"), line));
+        }
         return editor;
     }
 };
@@ -451,16 +455,23 @@ TariffForm::TariffForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
     sl->addLayout(showRow, 2, 1);
     layout->addWidget(selection);
 
-    m_grid = new QTableWidget;
-    m_grid->setObjectName("DataGrid1");
+    // DataGrid1 shows every branch (the first method), DataGrid2 the
+    // branches of the other methods; one of them is visible.
     QStringList headers;
     for (const auto& c : app::market::Tariff::Columns()) headers << Q(c);
-    m_grid->setColumnCount(headers.size());
-    m_grid->setHorizontalHeaderLabels(headers);
-    m_grid->verticalHeader()->setVisible(false);
-    m_grid->verticalHeader()->setDefaultSectionSize(22);
-    SetGridColumnWidths();
-    layout->addWidget(m_grid, 1);
+    for (int g = 0; g < 2; ++g) {
+        auto* grid = new QTableWidget;
+        grid->setObjectName(g == 0 ? "DataGrid1" : "DataGrid2");
+        grid->setColumnCount(headers.size());
+        grid->setHorizontalHeaderLabels(headers);
+        grid->verticalHeader()->setVisible(false);
+        grid->verticalHeader()->setDefaultSectionSize(22);
+        m_grids[g] = m_grid = grid;
+        SetGridColumnWidths();
+        layout->addWidget(grid, 1);
+    }
+    m_grid = m_grids[0];
+    m_grids[1]->hide();
 
     auto* apply = new QGroupBox("Apply Tariffs");
     auto* al = new QHBoxLayout(apply);
@@ -508,21 +519,24 @@ TariffForm::TariffForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
         connect(c, &QComboBox::currentIndexChanged, this, [this] { Reset(); });
         connect(c, &QComboBox::activated, this, [this] { Reset(); });
     }
-    connect(m_grid, &QTableWidget::cellChanged, this, [this](int row, int column) {
-        if (m_filling) return;
-        const bool ok = m_model->EditCell(row, column, S(m_grid->item(row, column)->text()));
-        const auto& r = m_model->Rows()[static_cast<std::size_t>(row)];
-        m_filling = true;
-        if (!ok)
-            m_grid->item(row, column)->setText(Q(app::market::FormatSingle(
-                static_cast<float>(column == 9 ? r.frTariff : r.toTariff))));
-        m_filling = false;
-    });
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
-        m_model->SortBy(c);
-        FillGrid();
-        FirstRowCurrent(m_grid);  // the re-sorted rows stand on their first row
-    });
+    for (QTableWidget* grid : m_grids) {
+        connect(grid, &QTableWidget::cellChanged, this, [this, grid](int row, int column) {
+            if (m_filling || grid != m_grid) return;
+            const bool ok = m_model->EditCell(row, column, S(grid->item(row, column)->text()));
+            const auto& r = m_model->Rows()[static_cast<std::size_t>(row)];
+            m_filling = true;
+            if (!ok)
+                grid->item(row, column)->setText(
+                    Q(app::GeneralSingle(static_cast<float>(column == 9 ? r.frTariff : r.toTariff))));
+            m_filling = false;
+        });
+        connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, grid](int c) {
+            if (grid != m_grid) return;
+            m_model->SortBy(c);
+            FillGrid();
+            FirstRowCurrent(m_grid);  // the re-sorted rows stand on their first row
+        });
+    }
     m_method->setCurrentIndex(0);
     m_uni->setVisible(false);
     Reset();
@@ -540,6 +554,9 @@ void TariffForm::Reset() {
     m_model->toRegion = S(m_toRegion->currentText());
     m_model->uniDirection = m_uni->isChecked();
     m_model->ResetBranchGrid();
+    m_grid = m_grids[m_model->method == 0 ? 0 : 1];
+    m_grids[m_model->method == 0 ? 1 : 0]->hide();
+    m_grid->show();
     FillGrid();
     EnableApply(false);
 }
@@ -574,14 +591,14 @@ void TariffForm::FillGrid() {
         const QStringList cells{QString::number(x.fromBus),
                                 QString::number(x.toBus),
                                 Q(x.ckt),
-                                Q(app::market::FormatNumber(x.frKV)),
-                                Q(app::market::FormatNumber(x.toKV)),
+                                Q(app::GeneralSingle(static_cast<float>(x.frKV))),
+                                Q(app::GeneralSingle(static_cast<float>(x.toKV))),
                                 Q(x.frArea),
                                 Q(x.toArea),
                                 Q(x.frRegion),
                                 Q(x.toRegion),
-                                Q(app::market::FormatSingle(static_cast<float>(x.frTariff))),
-                                Q(app::market::FormatSingle(static_cast<float>(x.toTariff))),
+                                Q(app::GeneralSingle(static_cast<float>(x.frTariff))),
+                                Q(app::GeneralSingle(static_cast<float>(x.toTariff))),
                                 QString::number(x.branchId)};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
@@ -997,11 +1014,16 @@ int MonitoredWheelChargeForm::CurrentRow() const { return CurrentIndex(m_charges
 void MonitoredWheelChargeForm::ShowCharges() {
     m_filling = true;
     m_charges->clear();
+    bool selected = false;
     for (const auto& i : m_model->items) {
         auto* item = new QTreeWidgetItem(m_charges, {Q(i.name), Q(i.defined), Q(i.forwardTariff), Q(i.backwardTariff),
                                                      Q(i.fromText), Q(i.toText), Q(i.branchCount), Q(i.type)});
         item->setCheckState(0, i.monitored ? Qt::Checked : Qt::Unchecked);
-        if (i.name == m_model->currentName) item->setSelected(true);
+        // The first item of the current charge's name is the selected one.
+        if (!selected && i.name == m_model->currentName) {
+            item->setSelected(true);
+            selected = true;
+        }
     }
     m_filling = false;
     m_edit->setEnabled(m_model->CanEdit());

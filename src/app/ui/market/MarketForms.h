@@ -89,6 +89,7 @@ class TariffForm : public QDialog {
 public:
     explicit TariffForm(MarketEnv env);
     app::market::Tariff& Model() { return *m_model; }
+    // The grid shown: DataGrid1 for the first method, DataGrid2 for the others.
     QTableWidget* Grid() const { return m_grid; }
     QComboBox* Method() const { return m_method; }
     void ShowGrid();
@@ -113,7 +114,8 @@ private:
     QStackedWidget* m_panels;
     QComboBox *m_area, *m_region, *m_kv, *m_fromArea, *m_toArea, *m_fromRegion, *m_toRegion;
     QCheckBox* m_uni;
-    QTableWidget* m_grid;
+    QTableWidget* m_grids[2];
+    QTableWidget* m_grid;  // the visible one
     QLineEdit *m_t1, *m_t2;
     QPushButton* m_apply;
     bool m_filling = false;

@@ -432,21 +432,42 @@ TEST_F(HydroThermalUi, PlantDeleteShowsADatabaseError) {
     EXPECT_EQ(m_context.CaseConnection.Scalar("SELECT COUNT(*) FROM HydroPlant").AsInt64(), 3);
 }
 
-// The close box asks about an edited plant as "Close" does: Yes stores it,
-// No closes without storing.
-TEST_F(HydroThermalUi, PlantFormCloseBoxAsksLikeClose) {
-    for (const bool save : {false, true}) {
-        SCOPED_TRACE(save ? "Yes" : "No");
+// The close box and Escape run only the area check: an edited plant is
+// neither asked about nor stored. "Close" asks; Yes stores the frame as it
+// stands, the name with its blanks and an efficiency above 1 included.
+TEST_F(HydroThermalUi, PlantFormCloseAsksTheCloseBoxDoesNot) {
+    struct Case {
+        const char* how;
+        bool asks;
+        int stored;
+    };
+    for (const Case& c : {Case{"close box", false, 0}, Case{"Escape", false, 0}, Case{"Close, No", true, 0},
+                          Case{"Close, Yes", true, 1}}) {
+        SCOPED_TRACE(c.how);
         auto form = ui::MakeHydroPlantForm(nullptr, m_context, m_prompt);
         form->show();
-        form->findChild<QLineEdit*>("txtStartVol")->setText(save ? "77" : "66");
-        m_prompt.QueueAnswer(save ? app::MsgResult::Yes : app::MsgResult::No);
-        form->reject();
-        EXPECT_EQ(m_prompt.Messages().back(), "Current hydro plant data is modified.\r\nDo you want to save it?");
+        form->findChild<QLineEdit*>("txtPlantName")->setText(" Top ");
+        form->findChild<QLineEdit*>("txtStartVol")->setText("77");
+        form->findChild<QLineEdit*>("txtCoeff")->setText("1.5");
+        const std::size_t before = m_prompt.Messages().size();
+        const std::string how = c.how;
+        if (how == "close box") {
+            form->close();
+        } else if (how == "Escape") {
+            form->reject();
+        } else {
+            m_prompt.QueueAnswer(how == "Close, Yes" ? app::MsgResult::Yes : app::MsgResult::No);
+            Click(*form, "cmdClose");
+        }
         EXPECT_FALSE(form->isVisible());
-        EXPECT_EQ(m_context.CaseConnection.Scalar("SELECT COUNT(*) FROM HydroPlant WHERE StartVolume IN (66, 77)")
+        ASSERT_EQ(m_prompt.Messages().size() - before, c.asks ? 1u : 0u);
+        if (c.asks)
+            EXPECT_EQ(m_prompt.Messages().back(), "Current hydro plant data is modified.\r\nDo you want to save it?");
+        EXPECT_EQ(m_context.CaseConnection
+                      .Scalar("SELECT COUNT(*) FROM HydroPlant WHERE StartVolume = 77 AND PlantName = ' Top ' AND "
+                              "Efficiency = 1.5")
                       .AsInt64(),
-                  save ? 1 : 0);
+                  c.stored);
     }
 }
 

@@ -1,5 +1,6 @@
 // The CRR forms on the six-bus case with two sources, a sink and one CRR.
 #include <QComboBox>
+#include <QTest>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -61,10 +62,33 @@ TEST_F(CrrFormsUi, AllocationScreenshotAndFrameClose) {
         ClickButton(&form, "cmdAdd_SR");
         EXPECT_EQ(form.findChild<QTreeWidget*>("lvwCurCRR_SR")->topLevelItemCount(), 2);
         ShowForScreenshot(form, "market_crr_allocation");
-        form.close();  // the window frame
+        form.close();  // the window frame: the added PNode is not stored
     }
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM FTR_Element WHERE FTRID = 7"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FTR_Element WHERE FTRID = 7"), 2);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE ClearingPriceMonitored = -1"), 3);
+}
+
+// Close writes the current CRR back before the form unloads; Escape, as
+// the window frame, does not.
+TEST_F(CrrFormsUi, AllocationCloseStoresEscapeDrops) {
+    struct Case {
+        bool closeButton;
+        int stored;
+    };
+    for (const Case& c : {Case{true, 3}, Case{false, 2}}) {
+        Db().ExecuteScript("DELETE FROM FTR_Element WHERE FTRID = 7 AND ElementID = 2; UPDATE Bus SET ClearingPriceMonitored = 0;");
+        ui::FTRPairForm form(Env());
+        form.show();
+        form.findChild<QTreeWidget*>("lstAvlb_SR")->topLevelItem(1)->setSelected(true);
+        ClickButton(&form, "cmdAdd_SR");
+        if (c.closeButton)
+            ClickButton(&form, "cmdClose");
+        else
+            QTest::keyClick(&form, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM FTR_Element WHERE FTRID = 7"), c.stored) << c.closeButton;
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE ClearingPriceMonitored = -1"), 3) << c.closeButton;
+    }
 }
 
 TEST_F(CrrFormsUi, CombinationScreenshot) {
@@ -186,7 +210,11 @@ TEST_F(CrrFormsUi, CombinationWeightEditKeepsThePNodeSelected) {
     // Building again empties the PNode lists; the frame keeps its caption.
     ClickButton(&form, "cmdCreateCRRComb");
     EXPECT_EQ(current->topLevelItemCount(), 0);
-    EXPECT_EQ(form.findChild<QLabel*>("Frame_CurCRR")->text(), "CRRCombination_3");
+    auto* frame = form.findChild<QGroupBox*>("Frame_CurCRR");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->title(), "CRRCombination_3");
+    EXPECT_EQ(current->parentWidget(), frame);  // the frame holds the candidate's PNode lists
+    EXPECT_EQ(frame->findChild<QTreeWidget*>("lvwCurCRR_SK")->parentWidget(), frame);
 }
 
 TEST_F(CrrFormsUi, ExternalPricesScreenshot) {

@@ -236,13 +236,52 @@ TEST_F(MarketFormsUi, TariffShowAndApplySetTheWidthsAndRepickingResets) {
         form.Method()->setCurrentIndex(c.method);
         if (c.method == 5) form.findChild<QComboBox*>("cmbToRegion")->setCurrentIndex(1);
         ClickButton(&form, "cmdShowList");
-        ASSERT_GT(grid->rowCount(), 0) << c.combo;
+        ASSERT_GT(form.Grid()->rowCount(), 0) << c.combo;
         ASSERT_TRUE(apply->isEnabled()) << c.combo;
         auto* combo = form.findChild<QComboBox*>(c.combo);
         emit combo->activated(combo->currentIndex());
-        EXPECT_EQ(grid->rowCount(), 0) << c.combo;
+        EXPECT_EQ(form.Grid()->rowCount(), 0) << c.combo;
         EXPECT_FALSE(apply->isEnabled()) << c.combo;
     }
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdCancel");
+}
+
+// Every branch shows in DataGrid1, the branches of the other methods in
+// DataGrid2; one grid is visible at a time. Voltages and tariffs show as
+// single-precision numbers, and a voltage picked finds its buses.
+TEST_F(MarketFormsUi, TariffGridsByMethodAndSingleTexts) {
+    Db().ExecuteScript("UPDATE Bus SET BaseKV = 13.8; UPDATE Branch SET TariffFrom = 0.123456789, TariffTo = 12345.678;");
+    ui::TariffForm form(Env());
+    form.show();
+    auto* all = form.findChild<QTableWidget*>("DataGrid1");
+    auto* some = form.findChild<QTableWidget*>("DataGrid2");
+    ASSERT_NE(all, nullptr);
+    ASSERT_NE(some, nullptr);
+    EXPECT_EQ(all->rowCount(), 0);
+    EXPECT_EQ(some->rowCount(), 0);
+    struct Case {
+        int method;
+        QTableWidget* shown;
+        QTableWidget* hidden;
+    };
+    for (const Case& c : {Case{0, all, some}, Case{3, some, all}, Case{1, some, all}, Case{0, all, some}}) {
+        form.Method()->setCurrentIndex(c.method);
+        ClickButton(&form, "cmdShowList");
+        EXPECT_EQ(form.Grid(), c.shown) << c.method;
+        EXPECT_TRUE(c.shown->isVisible()) << c.method;
+        EXPECT_FALSE(c.hidden->isVisible()) << c.method;
+        ASSERT_GT(c.shown->rowCount(), 0) << c.method;
+        EXPECT_EQ(c.shown->item(0, 3)->text(), "13.8") << c.method;
+        EXPECT_EQ(c.shown->item(0, 9)->text(), "0.1234568") << c.method;
+        EXPECT_EQ(c.shown->item(0, 10)->text(), "12345.68") << c.method;
+    }
+    auto* kv = form.findChild<QComboBox*>("cmbKV");
+    ASSERT_EQ(kv->count(), 1);
+    EXPECT_EQ(kv->itemText(0), "13.8");
+    form.Method()->setCurrentIndex(3);
+    ClickButton(&form, "cmdShowList");
+    EXPECT_EQ(some->rowCount(), 6);
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdCancel");
 }
@@ -426,9 +465,22 @@ TEST_F(MarketFormsUi, ExemptGeneratorsMoveOneAtATimeAndPercentagesOpenOnAClick) 
         for (auto* e : grid->viewport()->findChildren<QLineEdit*>())
             if (e->isVisible()) editor = e;
         ASSERT_EQ(editor != nullptr, column == 3) << column;
-        if (editor) EXPECT_EQ(editor->text(), "0");
+        if (editor) {
+            EXPECT_EQ(editor->objectName(), "GridText");
+            EXPECT_EQ(editor->text(), "0");
+        }
         grid->setCurrentCell(-1, -1);
     }
+    // A digit typed on the percentage cell opens GridText with the digit as
+    // its whole text.
+    grid->setFocus();
+    grid->setCurrentCell(0, 3);
+    QTest::keyClick(grid, Qt::Key_7, {}, -1);
+    QLineEdit* typed = nullptr;
+    for (auto* e : grid->viewport()->findChildren<QLineEdit*>("GridText"))
+        if (e->isVisible()) typed = e;
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->text(), "7");
 }
 
 // With every region an external system the two lists stay empty, "All"
@@ -450,6 +502,16 @@ TEST_F(MarketFormsUi, WithoutChargesTheListsAndLabelsStayEmpty) {
     EXPECT_EQ(form.findChild<QLabel*>("LabelWheelingNumber")->text(), "");
     EXPECT_FALSE(form.findChild<QPushButton*>("cmdEdit")->isEnabled());
     EXPECT_FALSE(form.findChild<QPushButton*>("cmdDelete")->isEnabled());
+}
+
+// Of two charges of one name, the first listed is the selected one.
+TEST_F(MarketFormsUi, OnlyTheFirstItemOfTheCurrentNameIsSelected) {
+    Db().ExecuteScript("INSERT INTO WheelingCharge (ID, Name, Monitored) VALUES (3, 'W_A', 0);");
+    ui::MonitoredWheelChargeForm form(Env());
+    ASSERT_EQ(form.Charges()->topLevelItemCount(), 3);
+    ASSERT_EQ(form.Model().currentName, "W_A");
+    ASSERT_EQ(form.Charges()->selectedItems().size(), 1);
+    EXPECT_EQ(form.Charges()->selectedItems()[0], form.Charges()->topLevelItem(0));
 }
 
 // Edit goes by the selected item: with none selected it says so and opens
