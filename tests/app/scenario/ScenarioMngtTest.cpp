@@ -292,7 +292,7 @@ TEST_F(ScenarioMngtTest, ExportListSkipsCreatingRowsAndImportListNeedsEveryFile)
 
     // A good list from another folder: copied in, listed with its source and comment.
     fs::create_directories(work + "/elsewhere");
-    fs::copy_file(ScenarioDir() + "/one.mdb", work + "/elsewhere/two.mdb");
+    fs::copy_file(ScenarioDir() + "/one.mdb", work + "/elsewhere/ two .mdb");
     WriteText(list, "Scenario Name,Source Information,Directory,Comment\r\n two ,from there," + work +
                         "/elsewhere,a comment\r\n");
     prompt.QueuePath(list);
@@ -305,14 +305,64 @@ TEST_F(ScenarioMngtTest, ExportListSkipsCreatingRowsAndImportListNeedsEveryFile)
     EXPECT_EQ(Messages().back(), "Import is successfully completed.");
 }
 
-TEST_F(ScenarioMngtTest, ImportListLineWithoutDirectoryIsNamed) {
+TEST_F(ScenarioMngtTest, ImportListLineWithoutDirectoryEndsTheImportWithItsError) {
+    MakeScenarioFile("one");
     const std::string list = CaseFolder("A") + "/list.csv";
-    WriteText(list, "Scenario Name,Source Information,Directory,Comment\r\nonly-a-name\r\n");
-    prompt.QueuePath(list);
-    prompt.QueueAnswer(MsgResult::No);
-    mngt->ImportList();
-    EXPECT_TRUE(mngt->Rows().empty());
-    EXPECT_NE(ReadText(CaseFolder("A") + "/Import_Log.txt").find("Error: line 2 of '" + list + "'"), std::string::npos);
+    for (const std::string line : {"only-a-name", "", "name,source"}) {
+        SCOPED_TRACE(line);
+        WriteText(list, "Scenario Name,Source Information,Directory,Comment\r\none,src," + ScenarioDir() + ",c\r\n" +
+                            line + "\r\n");
+        const std::size_t before = Messages().size();
+        prompt.QueuePath(list);
+        mngt->ImportList();
+        EXPECT_TRUE(mngt->Rows().empty());
+        ASSERT_EQ(Messages().size(), before + 1);
+        EXPECT_EQ(Messages().back(),
+                  "ImportList: line 3 of '" + list + "' does not hold a name, a source and a directory.");
+    }
+}
+
+// The file of a line is named by its first field as written; the row and
+// the copy in the scenario folder by the trimmed name.
+TEST_F(ScenarioMngtTest, ImportListLooksForTheFileAsTheLineWritesItsName) {
+    MakeScenarioFile("one");
+    fs::create_directories(work + "/elsewhere");
+    const std::string list = CaseFolder("A") + "/list.csv";
+    struct Case {
+        const char* field;
+        const char* file;
+        bool imported;
+    };
+    const std::vector<Case> cases = {
+        {"two", "two.mdb", true},
+        {" two ", " two .mdb", true},
+        {" two ", "two.mdb", false},
+        {"two", " two.mdb", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.field + "' " + c.file);
+        fs::remove_all(work + "/elsewhere");
+        fs::create_directories(work + "/elsewhere");
+        fs::remove(ScenarioDir() + "/two.mdb");
+        fs::copy_file(ScenarioDir() + "/one.mdb", work + "/elsewhere/" + c.file);
+        mngt->Rows().clear();
+        WriteText(list, std::string("Scenario Name,Source Information,Directory,Comment\r\n") + c.field + ",src," +
+                            work + "/elsewhere,c\r\n");
+        prompt.QueuePath(list);
+        if (!c.imported) prompt.QueueAnswer(MsgResult::No);
+        mngt->ImportList();
+        EXPECT_EQ(fs::exists(ScenarioDir() + "/two.mdb"), c.imported);
+        if (c.imported) {
+            ASSERT_EQ(mngt->Rows().size(), 1u);
+            EXPECT_EQ(mngt->Rows()[0].name, "two");
+            EXPECT_EQ(Messages().back(), "Import is successfully completed.");
+        } else {
+            EXPECT_TRUE(mngt->Rows().empty());
+            EXPECT_NE(ReadText(CaseFolder("A") + "/Import_Log.txt")
+                          .find("Error: scenario file 'two.mdb' does not exist in directory '" + work + "/elsewhere'."),
+                      std::string::npos);
+        }
+    }
 }
 
 // A list name becomes a file of the scenario folder: one that would leave it
