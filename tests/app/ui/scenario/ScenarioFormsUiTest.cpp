@@ -521,6 +521,10 @@ TEST_F(ScenarioUi, ManagementRefusalsFocusStartAndTheListOpensAsASheet) {
     EXPECT_NE(Texts(form.List(), 1)[1], "Creating");
     EXPECT_TRUE(end->isEnabled());
     EXPECT_FALSE(review->isEnabled());
+    // A click on the row, selected all along, sets them by its new state.
+    emit form.List()->itemClicked(form.List()->topLevelItem(1), 0);
+    EXPECT_FALSE(end->isEnabled());
+    EXPECT_TRUE(review->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     const std::string list = CaseFolder("A") + "/scenarios.txt";
     prompt.QueuePath(list);
