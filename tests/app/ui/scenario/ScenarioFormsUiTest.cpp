@@ -554,6 +554,23 @@ TEST_F(ScenarioUi, HistoryMarksReferenceRowsAndKeepsTheirComment) {
     prompt.QueueAnswer(app::MsgResult::No);
     ClickButton(&form, "cmdGenerateMacro");
     EXPECT_EQ(app::ReadCaseMngtMacro(CaseFolder("A") + "/h.txt").size(), 2u);  // append on A, then create A itself
+    // A scenario row given the reference comment keeps its look; the
+    // reference row keeps its own.
+    ui::SelectListRow(form.List(), 0);
+    prompt.QueueText(std::string("Reference Case"));
+    form.EditComment();
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        const bool reference = row == 1;
+        for (int column = 0; column < 4; ++column) {
+            QTreeWidgetItem* item = form.List()->topLevelItem(row);
+            EXPECT_EQ(item->font(column).bold(), reference);
+            EXPECT_EQ(item->foreground(column).color() == QColor(Qt::blue), reference);
+        }
+    }
+    // By its comment it is a reference row now: its comment stays.
+    form.EditComment();
+    EXPECT_EQ(prompt.Messages().back(), "The comment 'Reference Case' cannot be changed.");
 }
 
 TEST_F(ScenarioUi, ComparisonOffersCommonColumnsAndWritesTheWorkbook) {
