@@ -94,12 +94,17 @@ TEST_F(TrackChangeTest, EndTrackSavesTheChangeAndTheBackupThenDeleteRemovesBoth)
     EXPECT_TRUE(track->Rows().empty());
 }
 
-// The hourglass comes after the backup question and dialog and covers the
-// comparison and its closing message; a refused backup name shows none.
+// The hourglass comes after the backup question, its dialog and the backup
+// copy and covers the comparison and its closing message; a refused backup
+// name shows none.
 TEST_F(TrackChangeTest, HourglassCoversTheComparisonAndItsMessageOnly) {
     Start("C1");
     std::vector<std::pair<bool, std::size_t>> hook;  // on/off, messages shown by then
-    const auto hourglass = [&](bool on) { hook.emplace_back(on, Messages().size()); };
+    std::vector<bool> backupThere;                   // the backup written when the hourglass comes
+    const auto hourglass = [&](bool on) {
+        hook.emplace_back(on, Messages().size());
+        if (on) backupThere.push_back(fs::exists(CaseFolder("A") + "/TQ Case Template_C1.mdb"));
+    };
     const std::size_t before = Messages().size();
     prompt.QueueAnswer(MsgResult::Yes);
     prompt.QueuePath(CaseFolder("A") + "/TQ Case Template.mdb");
@@ -111,6 +116,7 @@ TEST_F(TrackChangeTest, HourglassCoversTheComparisonAndItsMessageOnly) {
     EXPECT_EQ(Messages().back(), "The change is successfully saved.");
     // Shown before: the first question and refusal, then the second question.
     EXPECT_EQ(hook, (std::vector<std::pair<bool, std::size_t>>{{true, before + 3}, {false, before + 4}}));
+    EXPECT_EQ(backupThere, std::vector<bool>{true});
     EXPECT_FALSE(track->TrackingRow());
 }
 

@@ -346,6 +346,14 @@ TEST_F(ScenarioUi, TrackChangeButtonsFollowTheTrackedChange) {
     EXPECT_FALSE(form.EndButton()->isEnabled());
     ASSERT_NE(form.findChild<QLineEdit*>("txtProg"), nullptr);
     EXPECT_EQ(form.findChild<QLineEdit*>("txtProg")->font().pointSize(), 10);
+    // A listed name is refused with the focus on Start Track.
+    form.Logic().Rows() = {{"Done", "1/1/2020", "1/2/2020", "u", "N/A", "N/A", ""}};
+    form.List()->setFocus();
+    prompt.QueueText(std::string("Done"));
+    form.StartButton()->click();
+    EXPECT_EQ(prompt.Messages().back(), "The given change name exists in the change list.\r\nPlease provide an unique one.");
+    EXPECT_EQ(form.focusWidget(), form.StartButton());
+    form.Logic().Rows().clear();
     prompt.QueueText(std::string("Change_1"));
     form.StartButton()->click();
     // The new change is listed, not selected.
@@ -359,6 +367,13 @@ TEST_F(ScenarioUi, TrackChangeButtonsFollowTheTrackedChange) {
     ClickButton(&form, "cmdRecovery");
     EXPECT_EQ(prompt.Shown().size(), shown);
     EXPECT_EQ(form.List()->topLevelItemCount(), 1);
+    // Reviewing the change being tracked is refused with the focus on
+    // Review Change.
+    ui::SelectListRow(form.List(), 0);
+    form.List()->setFocus();
+    ClickButton(&form, "cmdReview");
+    EXPECT_EQ(prompt.Messages().back(), "The selected change is being tracked. No change record can be listed.");
+    EXPECT_EQ(form.focusWidget(), form.findChild<QPushButton*>("cmdReview"));
     form.reject();  // written back
     ui::TrackChangeForm again(Env());
     EXPECT_FALSE(again.StartButton()->isEnabled());
