@@ -85,6 +85,26 @@ TEST_F(DatabaseMngtApply, AddedUnitTakesTheNextKeyAndItsCurveFindsItByName) {
     EXPECT_EQ(Target("SELECT COUNT(*) FROM ScenarioHistory").AsInt64(), 2);
 }
 
+// A new record takes the largest identifier the table holds when it is
+// written, plus one: a record refused before it leaves no gap.
+TEST_F(DatabaseMngtApply, RefusedAdditionLeavesNoGapInTheNewKeys) {
+    m_db.ExecuteScript("INSERT INTO Fuel (FuelID, FuelName, FuelGroupID) VALUES (2, 'Gas', 0);");
+    Copy(m_a, m_b);
+    Copy(m_b, m_target);
+    OnTarget("DELETE FROM Fuel WHERE FuelID = 2;"
+             "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID) VALUES (500, 'G500', 102);");
+    m_db.ExecuteScript(
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, FuelID) VALUES (7, 'G_gas', 101, 2);"
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID) VALUES (8, 'G_ok', 101);"
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, FuelID) VALUES (9, 'G_gas2', 101, 2);"
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID) VALUES (10, 'G_ok2', 101);");
+    EXPECT_EQ(Apply(), 1);
+    EXPECT_TRUE(Target("SELECT GeneratorKey FROM Generator WHERE GeneratorName = 'G_gas'").IsNull());
+    EXPECT_EQ(Target("SELECT GeneratorKey FROM Generator WHERE GeneratorName = 'G_ok'").AsInt64(), 501);
+    EXPECT_EQ(Target("SELECT GeneratorKey FROM Generator WHERE GeneratorName = 'G_ok2'").AsInt64(), 502);
+    EXPECT_EQ(LogLines()[0], " - Element 'Gas' cannot be found in Table 'Fuel'");
+}
+
 TEST_F(DatabaseMngtApply, MissingBusIsRefusedAndCountedWhileTheRestIsApplied) {
     m_db.ExecuteScript(
         "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID) VALUES (7, 'G_new', 202);"

@@ -322,15 +322,10 @@ private:
     }
 
     // The next free ID of the table's renumbered column: its largest value
-    // read once per run, then counted on.
+    // as the table holds it now, plus one.
     long long NextId(const std::string& idColumn) {
-        auto it = m_nextId.find(m_table);
-        if (it == m_nextId.end()) {
-            const db::Value max =
-                m_target.Scalar("SELECT MAX(" + Quote(idColumn) + ") FROM " + Qualified("main", m_table));
-            it = m_nextId.emplace(m_table, max.IsNull() ? 1 : max.AsInt64() + 1).first;
-        }
-        return it->second++;
+        const db::Value max = m_target.Scalar("SELECT MAX(" + Quote(idColumn) + ") FROM " + Qualified("main", m_table));
+        return max.IsNull() ? 1 : max.AsInt64() + 1;
     }
 
     db::Connection& m_target;
@@ -342,7 +337,6 @@ private:
     std::vector<ColumnDefinition> m_defs;
     std::vector<ChangeRow> m_adds, m_removals;
     std::vector<std::pair<ChangeRow, ChangeRow>> m_pairs;
-    std::map<std::string, long long> m_nextId;
 };
 
 void Say(const ScenarioEnv& env, const std::string& text) {
