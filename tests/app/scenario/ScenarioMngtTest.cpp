@@ -442,6 +442,52 @@ TEST_F(ScenarioMngtTest, ImportOneConvertsAnOldFileAndRefusesOthers) {
         if (shown.kind == ShownPrompt::Kind::OpenFile) EXPECT_EQ(shown.text, "Scenario File Selection");
 }
 
+// A key-value information table imports as a row without date whose
+// description names the creation time only when there is one; one without
+// rows is refused with its message.
+TEST_F(ScenarioMngtTest, ImportOneConvertsAKeyValueTableWithoutDate) {
+    struct Case {
+        const char* name;
+        const char* created;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"timed", "2010-01-02", "Peak_p (2010-01-02)_t"},
+        {"untimed", "", "Peak_p"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = work + "/" + c.name + ".mdb";
+        {
+            db::Connection old(path, db::OpenMode::Create);
+            old.ExecuteScript(std::string("CREATE TABLE Info (Key TEXT, Value TEXT, Comment TEXT);"
+                                          "INSERT INTO Info VALUES ('Property', 'Peak', 'p'), ('Created Time', '") +
+                              c.created +
+                              "', 't'), ('Author', 'ann', 'x'), ('DB_A', 'a.mdb', 'ca'), ('DB_B', 'b.mdb', 'cb');"
+                              "CREATE TABLE Bus (BusID INTEGER, BusName TEXT, File_name TEXT);");
+        }
+        prompt.QueuePath(path);
+        mngt->ImportOne();
+        db::Connection check(ScenarioDir() + "/" + c.name + ".mdb", db::OpenMode::ReadOnly);
+        EXPECT_EQ(check.Scalar("SELECT Description FROM _Info_RevisionHistory WHERE ID = 1").AsText(), c.description);
+        EXPECT_TRUE(check.Scalar("SELECT Date FROM _Info_RevisionHistory WHERE ID = 1").IsNull());
+        EXPECT_EQ(check.Scalar("SELECT Author || '|' || Note2 FROM _Info_RevisionHistory WHERE ID = 1").AsText(),
+                  "ann_x|DB_B: b.mdb_cb");
+    }
+    EXPECT_EQ(mngt->Rows().size(), 2u);
+    const std::string empty = work + "/EmptyInfo.mdb";
+    {
+        db::Connection old(empty, db::OpenMode::Create);
+        old.ExecuteScript("CREATE TABLE Info (Key TEXT, Value TEXT, Comment TEXT);"
+                          "CREATE TABLE Bus (BusID INTEGER, BusName TEXT, File_name TEXT);");
+    }
+    prompt.QueuePath(empty);
+    mngt->ImportOne();
+    EXPECT_EQ(Messages().back(), "The structure of selected scenario file is not correct. Please check!");
+    EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::None);
+    EXPECT_EQ(mngt->Rows().size(), 2u);
+}
+
 // Every information layout older versions wrote imports as the current one,
 // and a current file imports unchanged.
 TEST_F(ScenarioMngtTest, ImportOneTakesEveryInformationLayout) {
