@@ -71,6 +71,24 @@ TEST_F(TrackChangeTest, BackupUnderTheCaseDatabaseNameKeepsTracking) {
     EXPECT_FALSE(fs::exists(work + "/elsewhere.mdb"));
 }
 
+// A backup named as the tracking copy is refused with its error: the copy
+// keeps the state at the start and the change stays tracked.
+TEST_F(TrackChangeTest, BackupOntoTheTrackingCopyIsAnErrorThatKeepsTheCopy) {
+    Start("C1");
+    const std::string copy = CaseFolder("A") + "/" + kTrackCopyName;
+    const std::string before = ReadText(copy);
+    ASSERT_FALSE(before.empty());
+    prompt.QueueAnswer(MsgResult::Yes);
+    prompt.QueuePath(copy);
+    track->EndTrack(Engine(0));
+    EXPECT_EQ(Messages().back(), "The tracking copy '" + copy + "' cannot be copied onto itself.");
+    EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::Critical);
+    EXPECT_EQ(ReadText(copy), before);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(track->Rows()[0].periodEnd, "Tracking");
+    EXPECT_EQ(track->Rows()[0].originalDb, "N/A");
+}
+
 TEST_F(TrackChangeTest, EndTrackSavesTheChangeAndTheBackupThenDeleteRemovesBoth) {
     Start("C1");
     prompt.QueueAnswer(MsgResult::Yes);

@@ -133,6 +133,10 @@ void TrackChange::EndTrack(const DiffEngineFn& engine, const std::function<void(
     }
     if (!backup.empty()) {
         try {
+            // A copy onto itself would empty the tracking copy.
+            std::error_code same;
+            if (fs::equivalent(CopyPath(), m_context.CasePath + "/" + backup, same))
+                throw std::runtime_error("The tracking copy '" + CopyPath() + "' cannot be copied onto itself.");
             CopyFileContents(CopyPath(), m_context.CasePath + "/" + backup);
         } catch (const std::exception& e) {
             m_prompt.MessageBox(ErrorDescription(e), MsgButtons::OK, MsgIcon::Critical);
