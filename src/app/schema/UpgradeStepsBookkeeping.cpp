@@ -198,7 +198,7 @@ void CreateHistoryWithRow(db::Connection& db, const ScenarioRow& row) {
     db.Execute(
         "INSERT INTO _Info_RevisionHistory (ID, Date, Author, Organization, Description, Note1, Note2) "
         "VALUES (1, ?1, ?2, '', ?3, ?4, ?5)",
-        {row.date, row.author, row.description, row.note1, row.note2});
+        {row.date.empty() ? db::Value() : db::Value(row.date), row.author, row.description, row.note1, row.note2});
 }
 
 // Month/day/year with an optional time of day and AM/PM, as a date literal
@@ -241,9 +241,13 @@ std::string CreatedDate(const db::Value& created, const char* table) {
 }
 
 // Key-value layout: one row per key, with its Value and Comment. The table
-// is held as Info; origin is the name the file gave it.
-void ConvertKeyValue(db::Connection& db, const std::string& path, const char* origin) {
-    FailWhenEmpty(db, kInfo, StructureMessage(path));
+// is held as Info; origin is the name the file gave it. A file imported into
+// the scenario list gets a row without date whose description names the
+// creation time only when there is one.
+void ConvertKeyValue(db::Connection& db, const std::string& path, const char* origin, bool imported) {
+    FailWhenEmpty(db, kInfo,
+                  imported ? std::string("The structure of selected scenario file is not correct. Please check!")
+                           : StructureMessage(path));
     struct Entry {
         std::string value, comment;
     };
@@ -261,12 +265,15 @@ void ConvertKeyValue(db::Connection& db, const std::string& path, const char* or
     const Entry author = find("Author");
     const Entry a = find("DB_A");
     const Entry b = find("DB_B");
+    std::string description = property.value + "_" + property.comment;
+    if (!imported)
+        description += " (" + created.value + "_" + created.comment + ")_" + created.comment;
+    else if (!created.value.empty())
+        description += " (" + created.value + ")_" + created.comment;
     db::Transaction tr(db);
     db.Execute("DROP TABLE Info");
-    CreateHistoryWithRow(db, {LocalDate(true), author.value + "_" + author.comment,
-                              property.value + "_" + property.comment + " (" + created.value + "_" + created.comment +
-                                  ")_" + created.comment,
-                              "DB_A: " + a.value + "_" + a.comment, "DB_B: " + b.value + "_" + b.comment});
+    CreateHistoryWithRow(db, {imported ? std::string() : LocalDate(true), author.value + "_" + author.comment,
+                              description, "DB_A: " + a.value + "_" + a.comment, "DB_B: " + b.value + "_" + b.comment});
     tr.Commit();
 }
 
@@ -323,10 +330,10 @@ void ConvertHistoryRecord(db::Connection& db, const char* origin) {
 
 // Brings an old information table to _Info_RevisionHistory. A file may hold
 // more than one of the old tables; they are met in this order.
-void ConvertInformationTable(db::Connection& db, const std::string& path) {
+void ConvertInformationTable(db::Connection& db, const std::string& path, bool imported) {
     if (db::TableExists(db, kInfo)) {
         if (Has(db, kInfo, "Value"))
-            ConvertKeyValue(db, path, kInfo);
+            ConvertKeyValue(db, path, kInfo, imported);
         else if (Has(db, kInfo, "Property"))
             ConvertSingleRecord(db, kInfo, path);
         else if (Has(db, kInfo, "Date"))
@@ -337,7 +344,7 @@ void ConvertInformationTable(db::Connection& db, const std::string& path) {
         if (db::TableExists(db, kInfoInfo)) {
             if (Has(db, kInfoInfo, "Value")) {
                 MoveToInfo(db, kInfoInfo);
-                ConvertKeyValue(db, path, kInfoInfo);
+                ConvertKeyValue(db, path, kInfoInfo, imported);
                 continue;
             }
             if (Has(db, kInfoInfo, "Property")) {
@@ -353,7 +360,7 @@ void ConvertInformationTable(db::Connection& db, const std::string& path) {
                 ConvertSingleRecord(db, kOldHistory, path);
             } else if (Has(db, kOldHistory, "Value")) {
                 MoveToInfo(db, kOldHistory);
-                ConvertKeyValue(db, path, kOldHistory);
+                ConvertKeyValue(db, path, kOldHistory, imported);
                 continue;
             } else if (Has(db, kOldHistory, "DB_A")) {
                 MoveToInfo(db, kOldHistory);
@@ -381,7 +388,7 @@ void ConvertScenarioFile(db::Connection& db, const std::string& path) {
     const bool current = IsCurrentScenarioFile(db);
     if (!current && !IsOldScenarioFile(db)) throw std::runtime_error("The file '" + path + "' is no scenario database.");
     db::Transaction tr(db);
-    if (!current && !db::TableExists(db, kHistoryTable)) ConvertInformationTable(db, path);
+    if (!current && !db::TableExists(db, kHistoryTable)) ConvertInformationTable(db, path, true);
     SuffixChangeTables(db);
     tr.Commit();
 }

@@ -85,6 +85,36 @@ TEST_F(DatabaseMngtApply, AddedUnitTakesTheNextKeyAndItsCurveFindsItByName) {
     EXPECT_EQ(Target("SELECT COUNT(*) FROM ScenarioHistory").AsInt64(), 2);
 }
 
+// A new record takes the largest identifier the table holds when it is
+// written, plus one: a record refused before it leaves no gap. Every
+// reference of a refused record that is not found is logged.
+TEST_F(DatabaseMngtApply, RefusedAdditionLeavesNoGapInTheNewKeys) {
+    m_db.ExecuteScript("INSERT INTO Fuel (FuelID, FuelName, FuelGroupID) VALUES (2, 'Gas', 0);"
+                       "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (9, 'Far', 1);");
+    Copy(m_a, m_b);
+    Copy(m_b, m_target);
+    OnTarget("DELETE FROM Fuel WHERE FuelID = 2;"
+             "DELETE FROM LoadArea WHERE LoadAreaID = 9;"
+             "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID) VALUES (500, 'G500', 102);");
+    m_db.ExecuteScript(
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, FuelID, LoadAreaID) VALUES (7, 'G_gas', 101, 2, 9);"
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID) VALUES (8, 'G_ok', 101);"
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, FuelID) VALUES (9, 'G_gas2', 101, 2);"
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID) VALUES (10, 'G_ok2', 101);");
+    EXPECT_EQ(Apply(), 1);
+    EXPECT_TRUE(Target("SELECT GeneratorKey FROM Generator WHERE GeneratorName = 'G_gas'").IsNull());
+    EXPECT_EQ(Target("SELECT GeneratorKey FROM Generator WHERE GeneratorName = 'G_ok'").AsInt64(), 501);
+    EXPECT_EQ(Target("SELECT GeneratorKey FROM Generator WHERE GeneratorName = 'G_ok2'").AsInt64(), 502);
+    const Names lines = LogLines();
+    ASSERT_GE(lines.size(), 6u);
+    const Names first(lines.begin(), lines.begin() + 4);
+    for (const std::string element : {" - Element 'Gas' cannot be found in Table 'Fuel'",
+                                      " - Element 'Far' cannot be found in Table 'LoadArea'"})
+        EXPECT_EQ(std::count(first.begin(), first.end(), element), 1) << element;
+    EXPECT_EQ(std::count(first.begin(), first.end(), " - Record in Table 'Generator' cannot be appended: G_gas, "), 2);
+    EXPECT_EQ(lines[4], " - Element 'Gas' cannot be found in Table 'Fuel'");
+}
+
 TEST_F(DatabaseMngtApply, MissingBusIsRefusedAndCountedWhileTheRestIsApplied) {
     m_db.ExecuteScript(
         "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID) VALUES (7, 'G_new', 202);"

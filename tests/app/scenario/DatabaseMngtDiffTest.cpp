@@ -101,6 +101,18 @@ TEST_F(DatabaseMngtDiff, RowsWithAnEmptyIdentityAreRemovedAndListed) {
     EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
 }
 
+// The change tables are met in name order without regard to letter case.
+TEST_F(DatabaseMngtDiff, RowsWithAnEmptyIdentityAreListedTableByTableInNameOrder) {
+    m_db.ExecuteScript("INSERT INTO PSSELoad (BusID, LoadID, PL) VALUES (101, NULL, 5);"
+                       "INSERT INTO PricingZone (PricingZoneID, PricingZoneName) VALUES (9, NULL);");
+    EXPECT_EQ(Diff(), app::kDiffKeysRemoved);
+    const std::string log = Log("Diff_Checking_log.txt");
+    const std::size_t zone = log.find("In Table 'PricingZone_'"), load = log.find("In Table 'PSSELoad_'");
+    ASSERT_NE(zone, std::string::npos) << log;
+    ASSERT_NE(load, std::string::npos) << log;
+    EXPECT_LT(zone, load) << log;
+}
+
 TEST_F(DatabaseMngtDiff, SchemaDifferencesStopBeforeAnythingIsWritten) {
     std::ofstream(m_diff) << "keep me";
     {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/scenario/DatabaseMngt.h"
+#include "common/db/DbError.h"
 #include "app/network/NetworkFixture.h"
 #include "app/schema/CaseSchema.h"
 #include "app/schema/ScenarioMetadata.h"
@@ -269,6 +270,34 @@ TEST_F(ScenarioMetadataTest, DependencyCheckRefusesLoopsAlwaysAndMissingParentsU
         EXPECT_EQ(app::CheckDependencies(meta, c.table, row, m_db, log, c.action), c.passes);
         EXPECT_EQ(log.str(), c.passes ? std::string() : std::string(c.line) + "\r\n");
     }
+}
+
+TEST_F(ScenarioMetadataTest, DependencyCheckStopsOnAnEmptyLookupValueWhateverTheAction) {
+    const ScenarioMetadata meta = ScenarioMetadata::Declared();
+    struct Case {
+        const char* table;
+        std::vector<std::pair<std::string, db::Value>> fields;
+        const char* column;
+    };
+    const std::vector<Case> cases = {
+        {"Generator", {{"BusID", db::Value()}}, "Generator.BusID"},
+        {"Branch", {{"FromBus", db::Value()}, {"ToBus", db::Value()}}, "Branch.FromBus"},
+        {"Branch", {{"FromBus", 101}, {"ToBus", db::Value()}}, "Branch.ToBus"},
+    };
+    for (const char* action : {"Add", "Modify", "Delete"})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.table) + " " + action);
+            ChangeRow row;
+            for (const auto& [n, v] : c.fields) row.Set(n, v);
+            std::ostringstream log;
+            try {
+                app::CheckDependencies(meta, c.table, row, m_db, log, action);
+                ADD_FAILURE() << "no error";
+            } catch (const db::DbError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.column), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(log.str(), "");
+        }
 }
 
 }  // namespace

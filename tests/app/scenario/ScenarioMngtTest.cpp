@@ -292,7 +292,7 @@ TEST_F(ScenarioMngtTest, ExportListSkipsCreatingRowsAndImportListNeedsEveryFile)
 
     // A good list from another folder: copied in, listed with its source and comment.
     fs::create_directories(work + "/elsewhere");
-    fs::copy_file(ScenarioDir() + "/one.mdb", work + "/elsewhere/two.mdb");
+    fs::copy_file(ScenarioDir() + "/one.mdb", work + "/elsewhere/ two .mdb");
     WriteText(list, "Scenario Name,Source Information,Directory,Comment\r\n two ,from there," + work +
                         "/elsewhere,a comment\r\n");
     prompt.QueuePath(list);
@@ -305,14 +305,64 @@ TEST_F(ScenarioMngtTest, ExportListSkipsCreatingRowsAndImportListNeedsEveryFile)
     EXPECT_EQ(Messages().back(), "Import is successfully completed.");
 }
 
-TEST_F(ScenarioMngtTest, ImportListLineWithoutDirectoryIsNamed) {
+TEST_F(ScenarioMngtTest, ImportListLineWithoutDirectoryEndsTheImportWithItsError) {
+    MakeScenarioFile("one");
     const std::string list = CaseFolder("A") + "/list.csv";
-    WriteText(list, "Scenario Name,Source Information,Directory,Comment\r\nonly-a-name\r\n");
-    prompt.QueuePath(list);
-    prompt.QueueAnswer(MsgResult::No);
-    mngt->ImportList();
-    EXPECT_TRUE(mngt->Rows().empty());
-    EXPECT_NE(ReadText(CaseFolder("A") + "/Import_Log.txt").find("Error: line 2 of '" + list + "'"), std::string::npos);
+    for (const std::string line : {"only-a-name", "", "name,source"}) {
+        SCOPED_TRACE(line);
+        WriteText(list, "Scenario Name,Source Information,Directory,Comment\r\none,src," + ScenarioDir() + ",c\r\n" +
+                            line + "\r\n");
+        const std::size_t before = Messages().size();
+        prompt.QueuePath(list);
+        mngt->ImportList();
+        EXPECT_TRUE(mngt->Rows().empty());
+        ASSERT_EQ(Messages().size(), before + 1);
+        EXPECT_EQ(Messages().back(),
+                  "ImportList: line 3 of '" + list + "' does not hold a name, a source and a directory.");
+    }
+}
+
+// The file of a line is named by its first field as written; the row and
+// the copy in the scenario folder by the trimmed name.
+TEST_F(ScenarioMngtTest, ImportListLooksForTheFileAsTheLineWritesItsName) {
+    MakeScenarioFile("one");
+    fs::create_directories(work + "/elsewhere");
+    const std::string list = CaseFolder("A") + "/list.csv";
+    struct Case {
+        const char* field;
+        const char* file;
+        bool imported;
+    };
+    const std::vector<Case> cases = {
+        {"two", "two.mdb", true},
+        {" two ", " two .mdb", true},
+        {" two ", "two.mdb", false},
+        {"two", " two.mdb", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.field + "' " + c.file);
+        fs::remove_all(work + "/elsewhere");
+        fs::create_directories(work + "/elsewhere");
+        fs::remove(ScenarioDir() + "/two.mdb");
+        fs::copy_file(ScenarioDir() + "/one.mdb", work + "/elsewhere/" + c.file);
+        mngt->Rows().clear();
+        WriteText(list, std::string("Scenario Name,Source Information,Directory,Comment\r\n") + c.field + ",src," +
+                            work + "/elsewhere,c\r\n");
+        prompt.QueuePath(list);
+        if (!c.imported) prompt.QueueAnswer(MsgResult::No);
+        mngt->ImportList();
+        EXPECT_EQ(fs::exists(ScenarioDir() + "/two.mdb"), c.imported);
+        if (c.imported) {
+            ASSERT_EQ(mngt->Rows().size(), 1u);
+            EXPECT_EQ(mngt->Rows()[0].name, "two");
+            EXPECT_EQ(Messages().back(), "Import is successfully completed.");
+        } else {
+            EXPECT_TRUE(mngt->Rows().empty());
+            EXPECT_NE(ReadText(CaseFolder("A") + "/Import_Log.txt")
+                          .find("Error: scenario file 'two.mdb' does not exist in directory '" + work + "/elsewhere'."),
+                      std::string::npos);
+        }
+    }
 }
 
 // A list name becomes a file of the scenario folder: one that would leave it
@@ -390,6 +440,52 @@ TEST_F(ScenarioMngtTest, ImportOneConvertsAnOldFileAndRefusesOthers) {
     // Every Import One dialog is titled as the command's.
     for (const auto& shown : prompt.Shown())
         if (shown.kind == ShownPrompt::Kind::OpenFile) EXPECT_EQ(shown.text, "Scenario File Selection");
+}
+
+// A key-value information table imports as a row without date whose
+// description names the creation time only when there is one; one without
+// rows is refused with its message.
+TEST_F(ScenarioMngtTest, ImportOneConvertsAKeyValueTableWithoutDate) {
+    struct Case {
+        const char* name;
+        const char* created;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"timed", "2010-01-02", "Peak_p (2010-01-02)_t"},
+        {"untimed", "", "Peak_p"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = work + "/" + c.name + ".mdb";
+        {
+            db::Connection old(path, db::OpenMode::Create);
+            old.ExecuteScript(std::string("CREATE TABLE Info (Key TEXT, Value TEXT, Comment TEXT);"
+                                          "INSERT INTO Info VALUES ('Property', 'Peak', 'p'), ('Created Time', '") +
+                              c.created +
+                              "', 't'), ('Author', 'ann', 'x'), ('DB_A', 'a.mdb', 'ca'), ('DB_B', 'b.mdb', 'cb');"
+                              "CREATE TABLE Bus (BusID INTEGER, BusName TEXT, File_name TEXT);");
+        }
+        prompt.QueuePath(path);
+        mngt->ImportOne();
+        db::Connection check(ScenarioDir() + "/" + c.name + ".mdb", db::OpenMode::ReadOnly);
+        EXPECT_EQ(check.Scalar("SELECT Description FROM _Info_RevisionHistory WHERE ID = 1").AsText(), c.description);
+        EXPECT_TRUE(check.Scalar("SELECT Date FROM _Info_RevisionHistory WHERE ID = 1").IsNull());
+        EXPECT_EQ(check.Scalar("SELECT Author || '|' || Note2 FROM _Info_RevisionHistory WHERE ID = 1").AsText(),
+                  "ann_x|DB_B: b.mdb_cb");
+    }
+    EXPECT_EQ(mngt->Rows().size(), 2u);
+    const std::string empty = work + "/EmptyInfo.mdb";
+    {
+        db::Connection old(empty, db::OpenMode::Create);
+        old.ExecuteScript("CREATE TABLE Info (Key TEXT, Value TEXT, Comment TEXT);"
+                          "CREATE TABLE Bus (BusID INTEGER, BusName TEXT, File_name TEXT);");
+    }
+    prompt.QueuePath(empty);
+    mngt->ImportOne();
+    EXPECT_EQ(Messages().back(), "The structure of selected scenario file is not correct. Please check!");
+    EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::None);
+    EXPECT_EQ(mngt->Rows().size(), 2u);
 }
 
 // Every information layout older versions wrote imports as the current one,

@@ -71,6 +71,24 @@ TEST_F(TrackChangeTest, BackupUnderTheCaseDatabaseNameKeepsTracking) {
     EXPECT_FALSE(fs::exists(work + "/elsewhere.mdb"));
 }
 
+// A backup named as the tracking copy is refused with its error: the copy
+// keeps the state at the start and the change stays tracked.
+TEST_F(TrackChangeTest, BackupOntoTheTrackingCopyIsAnErrorThatKeepsTheCopy) {
+    Start("C1");
+    const std::string copy = CaseFolder("A") + "/" + kTrackCopyName;
+    const std::string before = ReadText(copy);
+    ASSERT_FALSE(before.empty());
+    prompt.QueueAnswer(MsgResult::Yes);
+    prompt.QueuePath(copy);
+    track->EndTrack(Engine(0));
+    EXPECT_EQ(Messages().back(), "The tracking copy '" + copy + "' cannot be copied onto itself.");
+    EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::Critical);
+    EXPECT_EQ(ReadText(copy), before);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(track->Rows()[0].periodEnd, "Tracking");
+    EXPECT_EQ(track->Rows()[0].originalDb, "N/A");
+}
+
 TEST_F(TrackChangeTest, EndTrackSavesTheChangeAndTheBackupThenDeleteRemovesBoth) {
     Start("C1");
     prompt.QueueAnswer(MsgResult::Yes);
@@ -94,12 +112,17 @@ TEST_F(TrackChangeTest, EndTrackSavesTheChangeAndTheBackupThenDeleteRemovesBoth)
     EXPECT_TRUE(track->Rows().empty());
 }
 
-// The hourglass comes after the backup question and dialog and covers the
-// comparison and its closing message; a refused backup name shows none.
+// The hourglass comes after the backup question, its dialog and the backup
+// copy and covers the comparison and its closing message; a refused backup
+// name shows none.
 TEST_F(TrackChangeTest, HourglassCoversTheComparisonAndItsMessageOnly) {
     Start("C1");
     std::vector<std::pair<bool, std::size_t>> hook;  // on/off, messages shown by then
-    const auto hourglass = [&](bool on) { hook.emplace_back(on, Messages().size()); };
+    std::vector<bool> backupThere;                   // the backup written when the hourglass comes
+    const auto hourglass = [&](bool on) {
+        hook.emplace_back(on, Messages().size());
+        if (on) backupThere.push_back(fs::exists(CaseFolder("A") + "/TQ Case Template_C1.mdb"));
+    };
     const std::size_t before = Messages().size();
     prompt.QueueAnswer(MsgResult::Yes);
     prompt.QueuePath(CaseFolder("A") + "/TQ Case Template.mdb");
@@ -111,6 +134,7 @@ TEST_F(TrackChangeTest, HourglassCoversTheComparisonAndItsMessageOnly) {
     EXPECT_EQ(Messages().back(), "The change is successfully saved.");
     // Shown before: the first question and refusal, then the second question.
     EXPECT_EQ(hook, (std::vector<std::pair<bool, std::size_t>>{{true, before + 3}, {false, before + 4}}));
+    EXPECT_EQ(backupThere, std::vector<bool>{true});
     EXPECT_FALSE(track->TrackingRow());
 }
 

@@ -134,6 +134,7 @@ private:
 // True when the record of the change row may be written into the target:
 // writes "Error: Scenario ..." lines to log otherwise. action: "Add",
 // "Modify" or "Delete". Parent tables are read on target (schema "main").
+// A Null in a column a parent is looked up by throws db::DbError.
 bool CheckDependencies(const ScenarioMetadata& metadata, const std::string& table, const ChangeRow& row,
                        db::Connection& target, std::ostream& log, const std::string& action);
 

@@ -159,10 +159,11 @@ public:
                     where.Add(d.name, staged->Get(d.name), d.dataType == "TEXT");
                     continue;
                 }
+                // Every reference is looked up: each one not found is logged.
                 db::Value id;
                 if (!Resolve(row, d, *staged, id, "' was not processed: ", &*staged)) {
                     ok = false;
-                    break;
+                    continue;
                 }
                 where.Add(d.name, id, d.dataType == "TEXT");
             }
@@ -296,13 +297,19 @@ private:
         const std::string idColumn = GetIDColumn(m_table);
         std::string columns, values;
         db::Params params;
+        // Every reference is looked up: each one not found is logged, and
+        // the record is not inserted.
+        bool found = true;
         for (const auto& d : m_defs) {
             if (!(row.Has(d.name) && d.name != "PKey") && !d.adhere) continue;
             db::Value value;
             if (d.name == idColumn) {
                 value = db::Value(static_cast<long long>(NextId(idColumn)));
             } else if (d.adhere) {
-                if (!Resolve(row, d, row, value)) return false;
+                if (!Resolve(row, d, row, value)) {
+                    found = false;
+                    continue;
+                }
             } else if (m_table == "LoadAreaLoad" && d.name == "SourceLoadFiles") {
                 value = db::Value("");
             } else {
@@ -315,6 +322,7 @@ private:
             columns += Quote(d.name);
             values += "?" + std::to_string(params.size());
         }
+        if (!found) return false;
         if (columns.empty()) return true;
         m_target.Execute("INSERT INTO " + Qualified("main", m_table) + " (" + columns + ") VALUES (" + values + ")",
                          params);
@@ -322,15 +330,10 @@ private:
     }
 
     // The next free ID of the table's renumbered column: its largest value
-    // read once per run, then counted on.
+    // as the table holds it now, plus one.
     long long NextId(const std::string& idColumn) {
-        auto it = m_nextId.find(m_table);
-        if (it == m_nextId.end()) {
-            const db::Value max =
-                m_target.Scalar("SELECT MAX(" + Quote(idColumn) + ") FROM " + Qualified("main", m_table));
-            it = m_nextId.emplace(m_table, max.IsNull() ? 1 : max.AsInt64() + 1).first;
-        }
-        return it->second++;
+        const db::Value max = m_target.Scalar("SELECT MAX(" + Quote(idColumn) + ") FROM " + Qualified("main", m_table));
+        return max.IsNull() ? 1 : max.AsInt64() + 1;
     }
 
     db::Connection& m_target;
@@ -342,7 +345,6 @@ private:
     std::vector<ColumnDefinition> m_defs;
     std::vector<ChangeRow> m_adds, m_removals;
     std::vector<std::pair<ChangeRow, ChangeRow>> m_pairs;
-    std::map<std::string, long long> m_nextId;
 };
 
 void Say(const ScenarioEnv& env, const std::string& text) {

@@ -376,14 +376,16 @@ std::vector<bool> NonEmpty(db::Connection& side, const std::vector<std::string>&
     return result;
 }
 
-// Removes change rows with a Null identity column, listing them in the log.
+// Removes change rows with a Null identity column, listing them in the log;
+// the change tables are met in name order without regard to case, as the
+// catalog lists them.
 bool CheckDifferenceKeys(db::Connection& c, const ScenarioMetadata& meta, std::ostream& log) {
     bool removed = false;
     std::vector<std::string> names;
     {
         db::Statement tables = c.Prepare(
             "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name <> '_Info_RevisionHistory' AND name "
-            "NOT LIKE 'sqlite%' ORDER BY name");
+            "NOT LIKE 'sqlite%' ORDER BY name COLLATE NOCASE");
         while (tables.Step()) names.push_back(tables.GetText(0));
     }
     for (const auto& change : names) {

@@ -314,8 +314,14 @@ bool CheckDependencies(const ScenarioMetadata& metadata, const std::string& tabl
     for (const auto& rule : metadata.Dependencies()) {
         if (!SameName(rule.depenTable, table)) continue;
         const db::Value& value = row.Get(rule.depColumn);
-        const bool found = !value.IsNull() &&
-                           !target
+        // The parent is looked up by the value itself: a record without one
+        // has no parent to look for and stops the application.
+        if (value.IsNull())
+            throw db::DbError(db::DbErrorKind::Other,
+                              "Syntax error in query expression '" + rule.parentColumn + "=': " + rule.depenTable +
+                                  "." + rule.depColumn + " is empty",
+                              target.Path());
+        const bool found = !target
                                 .Scalar("SELECT 1 FROM " + Qualified("main", rule.parentTable) + " WHERE " +
                                             Quote(rule.parentColumn) + " = ?1 LIMIT 1",
                                         {value})

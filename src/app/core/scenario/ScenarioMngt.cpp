@@ -285,7 +285,7 @@ void ScenarioMngt::ImportList() {
                                                 "Scenario_List.csv");
     if (!chosen) return;
     struct Line {
-        std::string name, source, folder, comment;
+        std::string name, source, file, comment;
     };
     std::vector<Line> lines;
     const std::string logPath = m_context.CasePath + "/Import_Log.txt";
@@ -302,13 +302,13 @@ void ScenarioMngt::ImportList() {
             ++lineNo;
             if (!text.empty() && text.back() == '\r') text.pop_back();
             const std::vector<std::string> fields = SplitText(text, ',');
-            if (fields.size() < 3) {
-                log << "Error: line " << lineNo << " of '" << *chosen
-                    << "' does not hold a name, a source and a directory.\r\n";
-                error = true;
-                continue;
-            }
-            Line line{std::string(TrimBlanks(fields[0])), fields[1], StoredPath(fields[2]), std::string()};
+            if (fields.size() < 3)
+                throw std::runtime_error("line " + std::to_string(lineNo) + " of '" + *chosen +
+                                         "' does not hold a name, a source and a directory.");
+            // The file is named by the first field as written; the list row
+            // and the copy in the scenario folder by the trimmed name.
+            Line line{std::string(TrimBlanks(fields[0])), fields[1],
+                      StoredPath(fields[2]) + "/" + fields[0] + ".mdb", std::string()};
             if (fields.size() >= 4) {
                 const std::size_t k = fields[3].size();
                 line.comment = text.substr(text.size() - std::min(k, text.size()));
@@ -322,7 +322,7 @@ void ScenarioMngt::ImportList() {
                 log << "Warning: scenario '" << line.name << "' exists in current project.\r\n";
                 exists = true;
             }
-            if (!IsRegularFile(line.folder + "/" + line.name + ".mdb")) {
+            if (!IsRegularFile(line.file)) {
                 log << "Error: scenario file '" << line.name << ".mdb' does not exist in directory '" << fields[2]
                     << "'.\r\n";
                 error = true;
@@ -351,7 +351,7 @@ void ScenarioMngt::ImportList() {
                 if (replace == MsgResult::No) continue;
                 m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(*at));
             }
-            const std::string from = line.folder + "/" + line.name + ".mdb";
+            const std::string& from = line.file;
             const std::string to = ScenarioFilePath(m_context, line.name);
             std::error_code ec;
             if (!fs::equivalent(from, to, ec)) CopyFileContents(from, to);

@@ -79,6 +79,7 @@ void TrackChange::StartTrack() {
     if (std::find(names.begin(), names.end(), name) != names.end()) {
         m_prompt.MessageBox("The given change name exists in the change list.\r\nPlease provide an unique one.",
                             MsgButtons::OK, MsgIcon::Exclamation);
+        if (focusStart) focusStart();
         return;
     }
     if (const std::string problem = FileNameProblem(name); !problem.empty()) {
@@ -130,14 +131,24 @@ void TrackChange::EndTrack(const DiffEngineFn& engine, const std::function<void(
         }
         backup = file;
     }
+    if (!backup.empty()) {
+        try {
+            // A copy onto itself would empty the tracking copy.
+            std::error_code same;
+            if (fs::equivalent(CopyPath(), m_context.CasePath + "/" + backup, same))
+                throw std::runtime_error("The tracking copy '" + CopyPath() + "' cannot be copied onto itself.");
+            CopyFileContents(CopyPath(), m_context.CasePath + "/" + backup);
+        } catch (const std::exception& e) {
+            m_prompt.MessageBox(ErrorDescription(e), MsgButtons::OK, MsgIcon::Critical);
+            return;
+        }
+        row.originalDb = backup;  // the backup is the entry's as soon as it is written
+    }
+    // The hourglass from the comparison until the change is ended.
     HourglassOn busy(hourglass);
     int result = 2;
     try {
         if (!IsRegularFile(CopyPath())) throw std::runtime_error("The tracking copy '" + CopyPath() + "' does not exist.");
-        if (!backup.empty()) {
-            CopyFileContents(CopyPath(), m_context.CasePath + "/" + backup);
-            row.originalDb = backup;  // the backup is the entry's as soon as it is written
-        }
         result = engine(CaseDatabase(), CopyPath(), m_context.CasePath + "/" + row.name + ".mdb", "Change", progress);
     } catch (const std::exception& e) {
         // The command ends with the error: the change stays tracked.
@@ -168,6 +179,7 @@ std::optional<std::string> TrackChange::ReviewPath(std::optional<std::size_t> se
     if (selected && *selected < m_rows.size() && m_rows[*selected].periodEnd == kTracking) {
         m_prompt.MessageBox("The selected change is being tracked. No change record can be listed.", MsgButtons::OK,
                             MsgIcon::Exclamation);
+        if (focusReview) focusReview();
         return std::nullopt;
     }
     const std::string path = m_context.CasePath + "/" + name + ".mdb";

@@ -36,6 +36,10 @@ public:
     // reverse).
     std::optional<std::size_t> TrackingRow() const;
 
+    // The focus to Start Track (after a refused name) and to Review Change
+    // (after refusing a change that is being tracked).
+    std::function<void()> focusStart, focusReview;
+
     void StartTrack();
     // The hourglass (on, off) covers the comparison and its closing message,
     // after the backup question and file dialog.

@@ -242,6 +242,8 @@ ScenarioHistoryForm::ScenarioHistoryForm(ScenarioFormEnv env) : QDialog(env.pare
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
     }
+    // Marked once, as the rows are read: a comment edited later keeps the row's look.
+    for (const auto& r : m_rows) m_marked.push_back(app::IsReferenceRow(r));
     Show();
 }
 
@@ -250,7 +252,7 @@ void ScenarioHistoryForm::Show() {
     for (const auto& r : m_rows) rows.push_back({r.name, r.appendTime, r.author, r.comment});
     FillScenarioList(m_list, rows);
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (!app::IsReferenceRow(m_rows[i])) continue;
+        if (i >= m_marked.size() || !m_marked[i]) continue;
         QTreeWidgetItem* item = m_list->topLevelItem(static_cast<int>(i));
         for (int c = 0; c < 4; ++c) {
             QFont f = item->font(c);

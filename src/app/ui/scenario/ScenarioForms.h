@@ -158,6 +158,8 @@ private:
     void Show();
     ScenarioFormEnv m_env;
     std::vector<app::HistoryRow> m_rows;
+    // The rows shown in blue and bold: the reference rows as read.
+    std::vector<bool> m_marked;
     QTreeWidget* m_list = nullptr;
 };
 

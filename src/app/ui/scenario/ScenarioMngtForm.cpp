@@ -83,6 +83,9 @@ ScenarioMngtForm::ScenarioMngtForm(ScenarioFormEnv env)
     connect(merge, &QPushButton::clicked, this, [this] { Merge(); });
     connect(close, &QPushButton::clicked, this, [this] { reject(); });
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { RowClicked(); });
+    // A click on the row already selected sets the buttons again, as the row
+    // may have changed its state since (End Creation).
+    connect(m_list, &QTreeWidget::itemClicked, this, [this] { RowClicked(); });
     Reload();
 }
 

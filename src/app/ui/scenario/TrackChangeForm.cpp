@@ -50,6 +50,8 @@ TrackChangeForm::TrackChangeForm(ScenarioFormEnv env)
     layout->addLayout(buttons);
     // "Recovery" does nothing.
     m_buttons = {review, del, recovery, scenario, close, m_list};
+    m_logic.focusStart = [this] { m_start->setFocus(); };
+    m_logic.focusReview = [review] { review->setFocus(); };
     connect(m_start, &QPushButton::clicked, this, [this] { Start(); });
     connect(m_end, &QPushButton::clicked, this, [this] { End(); });
     connect(review, &QPushButton::clicked, this, [this] { Review(); });

@@ -346,6 +346,14 @@ TEST_F(ScenarioUi, TrackChangeButtonsFollowTheTrackedChange) {
     EXPECT_FALSE(form.EndButton()->isEnabled());
     ASSERT_NE(form.findChild<QLineEdit*>("txtProg"), nullptr);
     EXPECT_EQ(form.findChild<QLineEdit*>("txtProg")->font().pointSize(), 10);
+    // A listed name is refused with the focus on Start Track.
+    form.Logic().Rows() = {{"Done", "1/1/2020", "1/2/2020", "u", "N/A", "N/A", ""}};
+    form.List()->setFocus();
+    prompt.QueueText(std::string("Done"));
+    form.StartButton()->click();
+    EXPECT_EQ(prompt.Messages().back(), "The given change name exists in the change list.\r\nPlease provide an unique one.");
+    EXPECT_EQ(form.focusWidget(), form.StartButton());
+    form.Logic().Rows().clear();
     prompt.QueueText(std::string("Change_1"));
     form.StartButton()->click();
     // The new change is listed, not selected.
@@ -359,6 +367,13 @@ TEST_F(ScenarioUi, TrackChangeButtonsFollowTheTrackedChange) {
     ClickButton(&form, "cmdRecovery");
     EXPECT_EQ(prompt.Shown().size(), shown);
     EXPECT_EQ(form.List()->topLevelItemCount(), 1);
+    // Reviewing the change being tracked is refused with the focus on
+    // Review Change.
+    ui::SelectListRow(form.List(), 0);
+    form.List()->setFocus();
+    ClickButton(&form, "cmdReview");
+    EXPECT_EQ(prompt.Messages().back(), "The selected change is being tracked. No change record can be listed.");
+    EXPECT_EQ(form.focusWidget(), form.findChild<QPushButton*>("cmdReview"));
     form.reject();  // written back
     ui::TrackChangeForm again(Env());
     EXPECT_FALSE(again.StartButton()->isEnabled());
@@ -521,6 +536,10 @@ TEST_F(ScenarioUi, ManagementRefusalsFocusStartAndTheListOpensAsASheet) {
     EXPECT_NE(Texts(form.List(), 1)[1], "Creating");
     EXPECT_TRUE(end->isEnabled());
     EXPECT_FALSE(review->isEnabled());
+    // A click on the row, selected all along, sets them by its new state.
+    emit form.List()->itemClicked(form.List()->topLevelItem(1), 0);
+    EXPECT_FALSE(end->isEnabled());
+    EXPECT_TRUE(review->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     const std::string list = CaseFolder("A") + "/scenarios.txt";
     prompt.QueuePath(list);
@@ -550,6 +569,23 @@ TEST_F(ScenarioUi, HistoryMarksReferenceRowsAndKeepsTheirComment) {
     prompt.QueueAnswer(app::MsgResult::No);
     ClickButton(&form, "cmdGenerateMacro");
     EXPECT_EQ(app::ReadCaseMngtMacro(CaseFolder("A") + "/h.txt").size(), 2u);  // append on A, then create A itself
+    // A scenario row given the reference comment keeps its look; the
+    // reference row keeps its own.
+    ui::SelectListRow(form.List(), 0);
+    prompt.QueueText(std::string("Reference Case"));
+    form.EditComment();
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        const bool reference = row == 1;
+        for (int column = 0; column < 4; ++column) {
+            QTreeWidgetItem* item = form.List()->topLevelItem(row);
+            EXPECT_EQ(item->font(column).bold(), reference);
+            EXPECT_EQ(item->foreground(column).color() == QColor(Qt::blue), reference);
+        }
+    }
+    // By its comment it is a reference row now: its comment stays.
+    form.EditComment();
+    EXPECT_EQ(prompt.Messages().back(), "The comment 'Reference Case' cannot be changed.");
 }
 
 TEST_F(ScenarioUi, ComparisonOffersCommonColumnsAndWritesTheWorkbook) {
