@@ -268,10 +268,18 @@ int ColumnCosts(TQData& data, bool multiPeriod) {
     for (int j = 0; j < data.m_phevLoadCount; ++j) {
         runs.Add(XALP::kObj, dr.m_phev[std::size_t(j)].m_output, data.PHEVLoadV[std::size_t(j)].MaxDispatchPrice);
     }
-    // CAES units.
+    // CAES units. The multi-period LP has a compressing and a generating
+    // column: not compressing costs the maximum pumping price, not generating
+    // saves the fuel and variable cost of the hour.
     for (int i = 0; i < data.m_caesCount; ++i) {
         const CAESUnit& unit = data.CAESV[std::size_t(i)];
         const UnitColumns& u = dr.m_caes[std::size_t(i)];
+        if (multiPeriod) {
+            const float generating = unit.HeatRate * unit.FuelPrice + unit.MonthlyVOM;
+            runs.Add(XALP::kObj, u.m_adjust[0], unit.MaxPumpPrice);
+            runs.Add(XALP::kObj, u.m_adjust[1], -double(generating));
+            continue;
+        }
         const double R = unit.m_pumpRequired;
         const double H = unit.HeatRate, F = unit.FuelPrice, B = unit.CostBenefitRatio, M = unit.MaxPumpPrice;
         const double e = CAESEmissionCost(data, i);
