@@ -245,8 +245,9 @@ int AdjustBlockCosts(float* costs, const float* blockMW, int& count, int maxPass
 namespace {
 
 // The costs of the hourly LP, or with `multiPeriod` those of the
-// multi-period LP (its own dispatch-step thermal costs, the load areas'
-// shedding at parameter 32 alone).
+// multi-period LP (its own dispatch-step thermal costs and nothing on the
+// thermal columns of a commitment step, its two CAES columns, the load
+// areas' shedding at parameter 32 alone, no unserved-reserve columns).
 int ColumnCosts(TQData& data, bool multiPeriod) {
     const TQControl& c = data.TQControl;
     DispatchRecords& dr = data.m_dispatchRecords;
@@ -254,7 +255,9 @@ int ColumnCosts(TQData& data, bool multiPeriod) {
     XAColumnRuns runs(*data.xalp, c.m_multiPeriod);
     if (data.m_dispatchMode) {
         if ((multiPeriod ? MultiPeriodThermalDispatchCosts(data, runs) : ThermalDispatchCosts(data, runs)) != 0) return 1;
-    } else {
+    } else if (!multiPeriod) {
+        // A multi-period commitment step prices each unit's capacity column
+        // alone, at its order cost (MultiPeriod_AdjustThermalBlockCosts).
         ThermalCommitmentCosts(data, runs);
     }
     // Energy storage and PHEV loads.
@@ -265,10 +268,18 @@ int ColumnCosts(TQData& data, bool multiPeriod) {
     for (int j = 0; j < data.m_phevLoadCount; ++j) {
         runs.Add(XALP::kObj, dr.m_phev[std::size_t(j)].m_output, data.PHEVLoadV[std::size_t(j)].MaxDispatchPrice);
     }
-    // CAES units.
+    // CAES units. The multi-period LP has a compressing and a generating
+    // column: not compressing costs the maximum pumping price, not generating
+    // saves the fuel and variable cost of the hour.
     for (int i = 0; i < data.m_caesCount; ++i) {
         const CAESUnit& unit = data.CAESV[std::size_t(i)];
         const UnitColumns& u = dr.m_caes[std::size_t(i)];
+        if (multiPeriod) {
+            const float generating = unit.HeatRate * unit.FuelPrice + unit.MonthlyVOM;
+            runs.Add(XALP::kObj, u.m_adjust[0], unit.MaxPumpPrice);
+            runs.Add(XALP::kObj, u.m_adjust[1], -double(generating));
+            continue;
+        }
         const double R = unit.m_pumpRequired;
         const double H = unit.HeatRate, F = unit.FuelPrice, B = unit.CostBenefitRatio, M = unit.MaxPumpPrice;
         const double e = CAESEmissionCost(data, i);
@@ -340,12 +351,14 @@ int ColumnCosts(TQData& data, bool multiPeriod) {
         }
         const int region = data.LoadAreaV[std::size_t(a)].m_regionPosition;
         const bool external = region >= 0 && region < data.m_regionCount && data.RegionV[std::size_t(region)].m_externalSys;
-        if (!c.m_asEnabled && !external && z.m_inReserveModel && z.m_reserveColumn >= 0) {
+        if (!multiPeriod && !c.m_asEnabled && !external && z.m_inReserveModel && z.m_reserveColumn >= 0) {
             PricedColumn(data, runs, z.m_reserveColumn, c.m_penalty32);
             PricedColumn(data, runs, z.m_reserveColumn + 1, c.m_penalty32);
         }
     }
-    if (!c.m_asEnabled) {
+    // The multi-period LP has no reserve rows: its unserved-reserve columns
+    // take no cost.
+    if (!multiPeriod && !c.m_asEnabled) {
         for (auto& z : dr.m_combined) {
             if (z.m_inReserveModel && z.m_reserveColumn >= 0) {
                 PricedColumn(data, runs, z.m_reserveColumn, c.m_penalty32);

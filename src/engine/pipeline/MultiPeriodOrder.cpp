@@ -254,6 +254,12 @@ std::vector<double> MultiPeriodCommitmentCosts(const TQData& data) {
 int MultiPeriod_FixCommitment(TQData& data) {
     // Every resource but the thermal units takes the bounds of the hourly LP.
     if (SetColumnBounds(data) > 0) return 1;
+    // A CAES unit has its compressing and generating columns only: its
+    // additional pumping and generation take no part.
+    for (const UnitColumns& u : data.m_dispatchRecords.m_caes) {
+        AddColumnItem(data, "FIX", u.m_adjust[2], 0.0);
+        AddColumnItem(data, "FIX", u.m_adjust[3], 0.0);
+    }
     if (data.m_dispatchMode || !Sized(data)) return 0;
     // Committing: one capacity column per unit, up to its available capacity.
     DispatchRecords& dr = data.m_dispatchRecords;

@@ -318,6 +318,10 @@ int RestoreStorageState(TQData& data) {
     return 0;
 }
 
+// The virtual bids' status-changed flag. Every build of the LP starts from
+// its own items (the kept model keeps only its basis), so the bound and cost
+// routines send a bid's entries at every step: a step without them would
+// have the bid's columns without their bounds and costs.
 int SetCommitChangeFlags(TQData& data, bool value) {
     data.m_mpState.m_commitChangeFlag = value;
     return 0;

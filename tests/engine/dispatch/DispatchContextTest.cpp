@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/dispatch/DispatchFixture.h"
+#include "engine/pipeline/MultiPeriod.h"
 
 namespace {
 
@@ -469,6 +470,83 @@ TEST(DispatchContextTest, CAESScheduleCutBackToItsStorage) {
     EXPECT_NEAR(d->TGenV[0].m_output + unit.m_output - d->m_dispatchRecords.m_caes[0].m_adjustResult[1] +
                     d->m_dispatchRecords.m_caes[0].m_adjustResult[3],
                 2.0, 1e-6);
+}
+
+} // namespace
+
+namespace {
+
+// The multi-period LP gives a CAES unit its compressing and generating
+// columns only: not compressing costs MaxPumpPrice, not generating saves
+// HeatRate x fuel price + VOM of the hour, and additional pumping or
+// generation is fixed at 0. The hourly LP prices its four adjustment
+// columns by the pumping-price rules. A 25 $/MWh thermal block serves
+// the rest of 200 MW.
+TEST(DispatchContextTest, MultiPeriodCAESColumnsCostTheirOwnPricesAlone) {
+    struct Case {
+        const char* name;
+        bool multiPeriod;
+        float scheduleMW;      // generation positive
+        double csp, csg;       // costs of the not-compressing, not-generating columns
+        double cap, cag;       // costs of additional pumping and generation (multi-period: none)
+        double capUpper, cagUpper;
+        double caesMW;         // net CAES output after the dispatch
+    } cases[] = {
+        // 2 x 5 + 5 = 15 saved by not generating: below the thermal 25, so
+        // it generates, and no free additional generation displaces the rest.
+        {"multi-period generating", true, 50, 20, -15, 0, 0, 0, 0, 50},
+        // Hourly: the floor (20 x 1 + 2 x 5) x 1 = 30 saved: the thermal unit
+        // takes over; additional pumping earns 20 and generation costs 30.
+        {"hourly generating", false, 50, 20, -30, -20, 30, 1.3, 0.5, 0},
+        // Compressing 40 MW: stopping it costs 20 and saves 40 MW of thermal
+        // energy at 25; the multi-period LP has no additional pumping.
+        {"multi-period compressing", true, -40, 20, -15, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = OneBusCase({{"A", {50, 300}, {0, 25}}}, 200);
+        TQData& data = *d;
+        data.TQControl.m_multiPeriod = c.multiPeriod;
+        data.m_caesCount = 1;
+        data.CAESV.resize(1);
+        CAESUnit& unit = data.CAESV[0];
+        unit.BusID = 1;
+        unit.MaxGenCap = 100;
+        unit.MaxPumpCap = 80;
+        unit.MinStorage = 0;
+        unit.MaxStorage = 500;
+        unit.m_storageLevel = 200;
+        unit.m_pumpRequired = 1.0f;
+        unit.m_pumpRatio = 1.0f;
+        unit.MaxPumpPrice = 20;
+        unit.CostBenefitRatio = 1.0f;
+        unit.HeatRate = 2;
+        unit.FuelPrice = 5;
+        unit.MonthlyVOM = 5;
+        SizeDispatchRecords(data);
+        data.m_dispatchRecords.m_caes[0].m_scheduledOutput = c.scheduleMW / 100.0f;
+        unit.m_output = c.scheduleMW / 100.0f;
+        ASSERT_EQ(HOLAXA(data), 0);
+        data.m_dispatchMode = true;
+        ASSERT_EQ(CallXARCCI(data), 0);
+        ASSERT_EQ(c.multiPeriod ? MultiPeriod_FixCommitment(data) : SetColumnBounds(data), 0);
+        ASSERT_EQ(Finalize(data), 0);
+        ASSERT_EQ(c.multiPeriod ? MultiPeriod_AdjustThermalBlockCosts(data) : SetColumnCosts(data), 0);
+        ASSERT_EQ(AddSystemEnergyBalance(data), 0);
+        ASSERT_EQ(Finalize(data), 0);
+        ASSERT_EQ(SolveDispatch(data), 0);
+        ASSERT_EQ(GetDispResults(data), 0);
+        EXPECT_NEAR(Column(data, "CSP0").cost, c.csp, 1e-9);
+        EXPECT_NEAR(Column(data, "CSG0").cost, c.csg, 1e-9);
+        EXPECT_NEAR(Column(data, "CAP0").cost, c.cap, 1e-9);
+        EXPECT_NEAR(Column(data, "CAG0").cost, c.cag, 1e-9);
+        EXPECT_NEAR(Column(data, "CAP0").upper, c.capUpper, 1e-7);
+        EXPECT_NEAR(Column(data, "CAG0").upper, c.cagUpper, 1e-7);
+        const auto& a = data.m_dispatchRecords.m_caes[0].m_adjustResult;
+        const double net = (c.scheduleMW / 100.0 + a[0] - a[1] - a[2] + a[3]) * 100.0;
+        EXPECT_NEAR(net, c.caesMW, 1e-4);
+        EXPECT_NEAR(data.TGenV[0].m_output * 100.0 + net, 200.0, 1e-4);
+    }
 }
 
 } // namespace

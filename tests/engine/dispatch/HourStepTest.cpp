@@ -752,6 +752,87 @@ TEST(HourStepTest, MultiPeriodAreaSheddingCostsParameter32Alone) {
     }
 }
 
+// A multi-period commitment step prices each thermal unit on its capacity
+// column alone, at its order cost, and no unserved-reserve column of a load
+// area, region or combined area-region; the hourly commitment pass prices
+// the second segment, the unit reserve and the zones in the reserve model.
+TEST(HourStepTest, MultiPeriodCommitmentStepPricesTheCapacityColumnAlone) {
+    struct Case {
+        const char* column;
+        double hourly;       // -1: no cost item
+        double multiPeriod;
+    } cases[] = {
+        {"G0", 20.0, 33.0},  // hourly: the order cost; multi-period: base 30 + start-up 3,
+                             // separated by the tie-break (a few thousandths at most)
+        {"G1", 24.0, -1},    // the second segment
+        {"GS0", 24.0, -1},   // spin and non-spin at the last segment's cost
+        {"GNS0", 24.0, -1},
+        {"UAS0", 4000, -1},  // the load area's unserved reserve
+        {"UANS0", 4000, -1},
+        {"URS0", 4000, -1},  // the region's
+        {"URNS0", 4000, -1},
+        {"UCS0", 4000, -1},  // the combined area-region's
+        {"UCNS0", 4000, -1},
+    };
+    for (const bool multiPeriod : {false, true}) {
+        SCOPED_TRACE(multiPeriod ? "multi-period" : "hourly");
+        auto d = OneBusCase({{"G", {50, 100, 100}, {0, 20, 30}, 100}}, 100);
+        TQData& data = *d;
+        data.m_loadAreaCount = 1;
+        data.LoadAreaV.resize(1);
+        data.LoadAreaV[0].m_regionPosition = 0;
+        data.m_regionCount = 1;
+        data.RegionV.resize(1);
+        data.m_combinedAreaRegionCount = 1;
+        data.CombinedAreaRegionV.resize(1);
+        data.m_network.m_loadAreas.resize(1);
+        data.m_network.m_loadAreas[0].m_islandIndex = 0;
+        data.m_network.m_gsf.Resize(0, 2);
+        SizeDispatchRecords(data);
+        DispatchRecords& dr = data.m_dispatchRecords;
+        ThermalDispatch& t = dr.m_thermal[0];
+        t.m_orderCost = 20.0;
+        t.m_secondOrderCost = 24.0;
+        t.m_secondSegmentWidth = 100.0;
+        t.m_firstSegmentWidth = 150.0;
+        t.m_providesReserve = true;
+        dr.m_loadAreas[0].m_inReserveModel = true;
+        dr.m_regions[0].m_inReserveModel = true;
+        dr.m_combined[0].m_inReserveModel = true;
+        data.TQControl.m_penalty32 = 4000;
+        data.m_mpState.m_thermal.resize(1);
+        data.m_mpState.m_thermal[0].m_commitBaseCost = 30.0f;
+        data.m_mpState.m_thermal[0].m_startupAdder = 3.0f;
+        data.m_mpState.m_commitOrderOptions = 195;
+        ASSERT_EQ(HOLAXA(data), 0);
+        data.TQControl.m_multiPeriod = multiPeriod;
+        data.m_dispatchMode = false;
+        ASSERT_EQ(CallXARCCI(data), 0);
+        // A plain model: the cost items stay in the item list to be read.
+        XALP& lp = *data.xalp;
+        ASSERT_EQ(XARCCI(lp, 0, lp.MaxNumRows, lp.MaxNumCols, lp.MaxNonZeros), 0);
+        const int from = lp.NumItems;
+        ASSERT_EQ(multiPeriod ? MultiPeriod_AdjustThermalBlockCosts(data) : SetColumnCosts(data), 0);
+        // The last cost item of each column is the one that holds.
+        std::map<std::string, double> cost;
+        for (int i = from; i < data.xalp->NumItems; ++i) {
+            if (data.xalp->SlotRowName(i) == "OBJ")
+                cost[std::string(data.xalp->SlotColumnName(i))] = data.xalp->CoeffList[std::size_t(i)];
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.column);
+            const double expected = multiPeriod ? c.multiPeriod : c.hourly;
+            if (expected < 0) {
+                EXPECT_EQ(cost.count(c.column), 0u);
+            } else {
+                ASSERT_EQ(cost.count(c.column), 1u);
+                const bool separated = multiPeriod && std::string(c.column) == "G0";
+                EXPECT_NEAR(cost[c.column], expected, separated ? 0.0025 : 1e-9);
+            }
+        }
+    }
+}
+
 // The multi-period dispatch step prices the blocks of the units that are on
 // (200) or quick-start candidates (150) only, every block of such a unit,
 // and puts 0 on the blocks of every other unit; the hourly dispatch pass
