@@ -3,6 +3,7 @@
 #include "app/prompt/Prompt.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -186,6 +187,19 @@ TEST_F(AssignmentFilterTest, BusFilterAreasRangesAndChecks) {
     ASSERT_TRUE(d.ExecuteFilter(f, prompt));
     EXPECT_EQ(d.focusField, "");
     EXPECT_EQ(Keys(d.lists.left), (std::vector<long long>{101, 102, 103, 104}));
+    // A kV text that is no number fails the search as the database fails it;
+    // the left list stays.
+    for (const char* kv : {"abc", "", "1a"}) {
+        f.kvFrom = kv;
+        try {
+            d.ExecuteFilter(f, prompt);
+            ADD_FAILURE() << kv;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("'" + std::string(kv) + "' is not a number"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(d.lists.left.size(), 4u) << kv;
+    }
 }
 
 TEST_F(AssignmentFilterTest, GeneratorFilterAndMovesLeaveOutTheRightListByKey) {

@@ -5,10 +5,12 @@
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/TextCase.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <stdexcept>
 
 namespace tq::app {
 
@@ -137,6 +139,18 @@ bool AssignmentDialog::ExecuteFilter(const AssignmentFilter& f, Prompt& prompt,
     if (busTo < busFrom) {
         prompt.MessageBox("Pleae check BusID to make 'to' value is greated than 'from' value");
         focusField = "txtBusIDto";  // the search still runs with these bounds
+    }
+
+    // The kV texts go into the search as they stand: one that is no number
+    // fails the search as the database fails it.
+    const auto trimmed = [](const std::string& t) { return std::string(TrimBlanks(t)); };
+    for (const std::string* kv : {&f.kvFrom, &f.kvTo}) {
+        const std::string text = trimmed(*kv);
+        char* end = nullptr;
+        std::strtod(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size())
+            throw std::runtime_error("Syntax error in query expression '(BaseKV BETWEEN " + trimmed(f.kvFrom) + " AND " +
+                                     trimmed(f.kvTo) + ")': '" + text + "' is not a number.");
     }
 
     // Fixed SQL text; every value is bound.
