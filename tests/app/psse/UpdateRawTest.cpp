@@ -494,6 +494,14 @@ TEST(UpdateDialog, FileTypesAreasAndTheChecksOfThePress) {
     EXPECT_EQ(form.areaSelected, (std::vector<bool>{false, true, false}));
     form.ClickArea(0);
     EXPECT_EQ(form.areaSelected, (std::vector<bool>{true, false, false}));
+    // While "Whole System" is selected an area clicked does not stay selected.
+    form.ClickArea(2);
+    EXPECT_EQ(form.areaSelected, (std::vector<bool>{true, false, false}));
+    form.AreasSelected({true, true, true});
+    EXPECT_EQ(form.areaSelected, (std::vector<bool>{true, false, false}));
+    form.AreasSelected({false, true, true});
+    EXPECT_EQ(form.areaSelected, (std::vector<bool>{false, true, true}));
+    form.AreasSelected({true, false, false});
 
     // No component: the warning and an empty log.
     EXPECT_FALSE(form.Update());
