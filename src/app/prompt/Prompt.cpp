@@ -64,11 +64,12 @@ std::optional<std::string> ScriptedPrompt::NextPath(ShownPrompt::Kind kind, cons
     return answer;
 }
 
-std::optional<std::string> ScriptedPrompt::OpenFileDialog(const std::string& title, const std::string&,
+std::optional<std::string> ScriptedPrompt::OpenFileDialog(const std::string& title, const std::string& filter,
                                                           const std::string& initialFolder,
                                                           const std::string& proposedName) {
     auto answer = NextPath(ShownPrompt::Kind::OpenFile, title, initialFolder);
     m_shown.back().proposedName = proposedName;
+    m_shown.back().filter = filter;
     return answer;
 }
 

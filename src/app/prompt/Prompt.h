@@ -127,6 +127,7 @@ struct ShownPrompt {
     std::string title;
     std::string proposedName;  // OpenFile: the file name the dialog offered; Input: its default answer
     std::string folder;        // file and folder dialogs: the folder they start in
+    std::string filter;        // OpenFile: the dialog's filter
 };
 
 // Answers from a queue and records everything shown. A box with only an OK

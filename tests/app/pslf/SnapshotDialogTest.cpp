@@ -189,6 +189,33 @@ TEST(SnapshotDialog, ACancelledReferenceKeepsTheRecordsThereWere) {
     EXPECT_TRUE(d.runner.runs.empty());
 }
 
+// The reference file dialog: asked for, or because the case holds none, for
+// each kind of target; each is cancelled here, which ends the export.
+TEST(SnapshotDialog, ReferenceFileDialogsShowTheirFilters) {
+    struct Case {
+        Form::FileOption option;
+        bool asked;  // Yes to the question; otherwise the case holds no reference
+        const char* filter;
+    } cases[] = {
+        {Form::FileOption::PSSE26, true, "(*.raw)|*.raw"},
+        {Form::FileOption::PSSE30, false, "(*.RAW)|*.RAW"},
+        {Form::FileOption::PSLF16, true, "(*.epc)|*.epc"},
+        {Form::FileOption::PSLF18, false, "(*.epc)|*.epc"},
+    };
+    for (const Case& k : cases) {
+        Dialog d;
+        d.c.Db().Execute("UPDATE NT_GenInfo SET Value = NULL WHERE ID = 0");
+        d.form.ChooseFileOption(k.option);
+        d.prompt.QueueAnswer(k.asked ? tq::app::MsgResult::Yes : tq::app::MsgResult::No);
+        d.prompt.QueuePath(std::nullopt);
+        EXPECT_FALSE(d.form.Export()) << k.filter;
+        ASSERT_EQ(d.prompt.Shown().back().kind, tq::app::ShownPrompt::Kind::OpenFile) << k.filter;
+        EXPECT_EQ(d.prompt.Shown().back().filter, k.filter);
+        EXPECT_EQ(d.prompt.Shown().back().folder, d.c.context.caseFolder);
+        EXPECT_TRUE(d.runner.runs.empty());
+    }
+}
+
 TEST(SnapshotDialog, TheEngineStatusDecidesAndWaitsAreBounded) {
     struct Case {
         const char* status;

@@ -468,6 +468,39 @@ TEST(ExportRaw, OutagesShiftersDCLinesAndKeptLines) {
     EXPECT_TRUE(Contains(Lines(c.Read("out2.raw")), "   0.00000,   0.00000,1,  10.00,"));
 }
 
+// A DC line whose record the import kept: number, MDC 1, RDC and the case's
+// power replace the first four fields; the rest and the converter lines stay.
+TEST(ExportRaw, KeptDCLineRecords) {
+    struct Case {
+        const char* first;
+        const char* written;
+    } cases[] = {
+        {"7,2,0.5,100,500,400,0,0,'I'", "  7,1,    0.5000,    250.00,500,400,0,0,'I'"},
+        {"7 2 12.25 -40 345 300", "  7,1,   12.2500,    250.00,345 300"},
+        {"7,1,0.5,100,,400", "  7,1,    0.5000,    250.00,,400"},
+    };
+    for (const Case& k : cases) {
+        ExchangeCase c;
+        Import(c, 26);
+        WriteResults(c, 30, {});
+        tq::db::Connection& db = c.Db();
+        db.Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, DCLineNumber, DCLineMWLevel, Status) "
+                   "VALUES (50, 101, 103, '1', 7, 250, -1)");
+        db.Execute("INSERT INTO NT_TwoTermDC_RAW (I, FirstRecord, SecondRecord, ThirdRecord) VALUES (7, ?, "
+                   "'101,2,30,5,0,0,138', '103,2,25,5,0,0,345')",
+                   {std::string(k.first)});
+        ExportPSSE exporter(c.context);
+        ASSERT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 2}, 30, "V26"), 0) << k.first;
+        const auto lines = Lines(c.Read("out.raw"));
+        const auto at = std::find(lines.begin(), lines.end(), "0 / END OF AREA DATA, BEGIN TWO-TERMINAL DC DATA");
+        ASSERT_TRUE(lines.end() - at > 3) << k.first;
+        EXPECT_EQ(at[1], k.written) << k.first;
+        EXPECT_EQ(at[2], "101,2,30,5,0,0,138") << k.first;
+        EXPECT_EQ(at[3], "103,2,25,5,0,0,345") << k.first;
+        EXPECT_EQ(c.Read(kExportPsseLogName).find("DC line in database cannot be found"), std::string::npos);
+    }
+}
+
 TEST(ExportRaw, KeptLinesOfAVersion32SourceInTheVersion30Layout) {
     ExchangeCase c;
     Import(c, 30);

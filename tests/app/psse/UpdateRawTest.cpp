@@ -494,6 +494,14 @@ TEST(UpdateDialog, FileTypesAreasAndTheChecksOfThePress) {
     EXPECT_EQ(form.areaSelected, (std::vector<bool>{false, true, false}));
     form.ClickArea(0);
     EXPECT_EQ(form.areaSelected, (std::vector<bool>{true, false, false}));
+    // While "Whole System" is selected an area clicked does not stay selected.
+    form.ClickArea(2);
+    EXPECT_EQ(form.areaSelected, (std::vector<bool>{true, false, false}));
+    form.AreasSelected({true, true, true});
+    EXPECT_EQ(form.areaSelected, (std::vector<bool>{true, false, false}));
+    form.AreasSelected({false, true, true});
+    EXPECT_EQ(form.areaSelected, (std::vector<bool>{false, true, true}));
+    form.AreasSelected({true, false, false});
 
     // No component: the warning and an empty log.
     EXPECT_FALSE(form.Update());
@@ -583,6 +591,47 @@ TEST(RawUpdate, MatpowerGridUpdateFromItsOwnFileChangesNoRow) {
     ASSERT_TRUE(update.UpdateFromRAW(RawUpdateRequest::Everything(path, "30")));
     EXPECT_EQ(Network(c), before);
     EXPECT_EQ(update.buses.modified, 200);
+}
+
+// Units take their initial dispatch and capacities from their records: PG
+// (also of a unit out of service), 1.1 x PG when PT is above 9000, else PT,
+// and PB as given (-9999 when absent). A unit the file gives twice rewrites
+// the same row; a new one is named from its bus and identifier.
+TEST(RawUpdate, UnitsTakeTheirRecordsValues) {
+    ExchangeCase c;
+    Import(c, c.Write("ImportedPSSE.raw", V30File()), "30");
+    const char* units = "101,'1 ',60,0,50,-50,1.0,0,100,0,1,0,0,1,0,100,9000\n"
+                        "104,'1 ',30,0,50,-50,1.0,0,100,0,1,0,0,1,1,100,9999,20\n"
+                        "104,'1',40,0,50,-50,1.0,0,100,0,1,0,0,1,1,100,95,-5\n"
+                        "102,'2 ',10,0,50,-50,1.0,0,100,0,1,0,0,1,1,100,9999\n";
+    RawUpdateRequest r = RawUpdateRequest::Everything(c.Write("new.raw", V30File(kBuses, kLoads, units)), "30");
+    r.buses = r.loads = r.branches = false;
+    UpdateTQWithPSSE update(c.context);
+    ASSERT_TRUE(update.UpdateFromRAW(r));
+    EXPECT_EQ(update.generators.modified, 3);
+    EXPECT_EQ(update.generators.added, 1);
+    EXPECT_EQ(c.Rows("SELECT BusID, GeneratorName, GeneratorID, GeneratorType, ServiceStatus, InitialDispatch, "
+                     "PSSEMaxCap, PSSEMinCap FROM Generator ORDER BY rowid"),
+              "101|Gen@BUS_101_ID_1 |1 |1|-1|60|9000|-9999\n"
+              "104|Gen@BUS_104_ID_1 |1 |1|-1|40|95|0\n"
+              "102|Gen@BUS_102_ID_2 |2 |1|-1|10|11|-9999\n");
+}
+
+// A load the file gives twice (its identifier in another letter case and
+// with blanks) rewrites the same case row: the later record wins, no row is
+// added.
+TEST(RawUpdate, ALoadGivenTwiceRewritesTheSameRow) {
+    ExchangeCase c;
+    Import(c, c.Write("ImportedPSSE.raw", V30File()), "30");
+    const char* loads = "102,'1 ',1,1,1,50,10,0,0,0,0,1\n103,'A',1,2,1,20,5,0,0,0,0,1\n"
+                        "103,' a',1,2,1,25,6,0,0,0,0,1\n";
+    RawUpdateRequest r = RawUpdateRequest::Everything(c.Write("new.raw", V30File(kBuses, loads)), "30");
+    r.buses = r.generators = r.branches = false;
+    UpdateTQWithPSSE update(c.context);
+    ASSERT_TRUE(update.UpdateFromRAW(r));
+    EXPECT_EQ(update.loads.added, 0);
+    EXPECT_EQ(update.loads.modified, 3);
+    EXPECT_EQ(c.Rows("SELECT BusID, LoadID, PL, QL FROM PSSELoad ORDER BY rowid"), "102|1 |50|10\n103| a|25|6\n");
 }
 
 TEST(RawUpdate, TheFileIsReadNoFurtherThanTheLastComponentChecked) {

@@ -121,6 +121,37 @@ TEST_F(ExchangeFormsUi, UpdateFormWarnsWithoutComponentsAndSwitchesFileTypes) {
     EXPECT_EQ(m_prompt.Messages().back(), "Please select the network components that need to be updated.");
 }
 
+// The area list by keyboard: while "Whole System" is selected no area stays
+// selected beside it.
+TEST_F(ExchangeFormsUi, UpdateFormAreaListByKeyboard) {
+    m_context.CaseConnection.Execute("INSERT INTO PSSEArea (PSSEAreaID, PSSEAreaName) VALUES (1, 'ONE'), (2, 'TWO')");
+    auto form = ui::MakeUpdateTQWithPSSEForm(nullptr, m_context, m_prompt);
+    form->findChild<QRadioButton*>("optPSSE30")->click();
+    auto* list = form->findChild<QListWidget*>("lstArea");
+    ASSERT_EQ(list->count(), 3);
+    list->setFocus();
+    const auto selection = [list] {
+        std::vector<bool> out;
+        for (int k = 0; k < list->count(); ++k) out.push_back(list->item(k)->isSelected());
+        return out;
+    };
+    const struct {
+        int row;
+        std::vector<bool> after;
+    } steps[] = {
+        {1, {true, false, false}},  // beside "Whole System": deselected at once
+        {0, {false, false, false}},
+        {1, {false, true, false}},
+        {2, {false, true, true}},
+        {0, {true, false, false}},
+    };
+    for (const auto& step : steps) {
+        list->setCurrentRow(step.row, QItemSelectionModel::NoUpdate);
+        QTest::keyClick(list, Qt::Key_Space);
+        EXPECT_EQ(selection(), step.after) << step.row;
+    }
+}
+
 TEST_F(ExchangeFormsUi, ComparisonFormAsksForTwoBaseCases) {
     auto form = ui::MakeComparePSLFContForm(nullptr, m_context, m_prompt);
     EXPECT_EQ(form->findChild<QLineEdit*>("txtDiffLimit")->text(), "3");

@@ -148,8 +148,8 @@ void OutputToPSSEForm::SetRunning(bool statusShown, bool hourglass) {
 
 // The reference records the export copies from. The tables are emptied only
 // once a file was chosen, so a cancelled dialog keeps the records there were.
-bool OutputToPSSEForm::ImportReference(bool raw) {
-    const auto file = m_prompt.OpenFileDialog("Open", raw ? "(*.raw)|*.raw" : "(*.epc)|*.epc", m_context.caseFolder);
+bool OutputToPSSEForm::ImportReference(bool raw, const char* filter) {
+    const auto file = m_prompt.OpenFileDialog("Open", filter, m_context.caseFolder);
     if (!file) return false;
     ExchangeContext reference{m_context.db, m_context.caseFolder,
                               referenceHost != nullptr ? *referenceHost : m_context.host};
@@ -219,7 +219,7 @@ bool OutputToPSSEForm::ExportFile() {
         }
         if (m_prompt.MessageBox("Do you want to import the reference power flow case for this export?",
                                 MsgButtons::YesNoDefaultNo, MsgIcon::Question) == MsgResult::Yes &&
-            !ImportReference(raw))
+            !ImportReference(raw, raw ? "(*.raw)|*.raw" : "(*.epc)|*.epc"))
             return false;
         const bool held =
             raw ? !m_context.db.Scalar("SELECT Value FROM NT_GenInfo WHERE ID = 0").IsNull()
@@ -230,7 +230,7 @@ bool OutputToPSSEForm::ExportFile() {
                                     : "There is not enough information of PSLF epc data in the database of present "
                                       "case.\r\nPlease provide the original PSLF power flow case to be refered.",
                                 MsgButtons::OK, MsgIcon::Information);
-            if (!ImportReference(raw)) return false;
+            if (!ImportReference(raw, raw ? "(*.RAW)|*.RAW" : "(*.epc)|*.epc")) return false;
         }
         const long hour = SelectedHourOfYear();
         int check = 0;

@@ -98,7 +98,9 @@ private:
     // The status line: shown, with text, at once.
     void ShowStatus(const std::string& text);
     void SetRunning(bool statusShown, bool hourglass);
-    bool ImportReference(bool raw);
+    // filter: the file dialog's filter (the asked-for and the missing
+    // reference show their own).
+    bool ImportReference(bool raw, const char* filter);
     bool RunSingleHourPowerFlow(long hour);
     void Fail(const std::string& message);
 

@@ -655,9 +655,9 @@ void ExportTwoTerminalDC(State& s) {
         kept.BindInt64(1, number);
         if (kept.Step()) {
             FieldSet fields(4);
-            std::string rest = NetworkDataExIm::ParseRecordFields(kept.GetText(0), fields, 4, 0);
-            rest = Trim(rest);
-            if (!rest.empty() && rest[0] == ',') rest = Trim(rest.substr(1));
+            // The rest starts at the fifth field, which may be empty (",..."):
+            // it is written as it stands so the fields keep their places.
+            const std::string rest = NetworkDataExIm::ParseRecordFields(kept.GetText(0), fields, 4, 0);
             double rdc = 0;
             TryParseNumber(fields[3].Text(), rdc);
             Line line;

@@ -51,8 +51,16 @@ void UpdateTQWithPSSEForm::ChooseFileType(FileType type) {
 
 void UpdateTQWithPSSEForm::ClickArea(std::size_t index) {
     if (index >= areaSelected.size()) return;
-    areaSelected[index] = !areaSelected[index];
-    if (index == 0 && areaSelected[0])
+    std::vector<bool> selected = areaSelected;
+    selected[index] = !selected[index];
+    AreasSelected(selected);
+}
+
+void UpdateTQWithPSSEForm::AreasSelected(const std::vector<bool>& selected) {
+    areaSelected = selected;
+    areaSelected.resize(areaEntries.size(), false);
+    // While "Whole System" is selected no single area is.
+    if (!areaSelected.empty() && areaSelected[0])
         for (std::size_t k = 1; k < areaSelected.size(); ++k) areaSelected[k] = false;
 }
 

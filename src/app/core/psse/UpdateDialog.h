@@ -30,9 +30,12 @@ public:
     void Load();
     // The four option clicks.
     void ChooseFileType(FileType type);
-    // A click on entry index of the area list: toggles it; selecting "Whole
-    // System" deselects every other entry.
+    // A click on entry index of the area list: toggles it, then as
+    // AreasSelected.
     void ClickArea(std::size_t index);
+    // The list's selection changed (by mouse or keyboard) to selected: while
+    // "Whole System" is selected every other entry is deselected.
+    void AreasSelected(const std::vector<bool>& selected);
     // cmdBrowse: the Open dialog; a chosen name goes into fileName.
     void Browse();
     // cmdUpdate. True when an update ran (whatever its outcome).

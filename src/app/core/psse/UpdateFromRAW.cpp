@@ -14,6 +14,7 @@
 
 #include "app/core/psse/ExchangeFiles.h"
 #include "app/core/psse/ExchangeHost.h"
+#include "app/core/psse/FieldValues.h"
 #include "app/core/psse/ImportPSSE.h"
 #include "app/core/psse/NetworkDataExIm.h"
 #include "app/core/psse/PSSEReader.h"
@@ -52,15 +53,18 @@ public:
     std::unordered_set<std::int64_t> starBuses;  // buses the import made for three-winding transformers
     // Later records of a bus the bus section gives more than once, in file order.
     std::multimap<std::int64_t, db::Params> repeatedBuses;
+    // The generator section as the reader gives it (terminator last), when
+    // asked for: units take their values from their records.
+    std::vector<RAWRecord> generatorRecords;
 
     // sections: how many sections of the file the update needs (0: all);
     // the file is read no further.
-    ImportedFile(const std::string& path, const std::string& version, int sections) {
+    ImportedFile(const std::string& path, const std::string& version, int sections, bool generators) {
         std::string pattern = (std::filesystem::temp_directory_path() / "tq_update_XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw ImportError("Cannot create a temporary folder.");
         folder = pattern;
         try {
-            Load(path, version, sections);
+            Load(path, version, sections, generators);
         } catch (...) {
             Remove();
             throw;
@@ -95,7 +99,7 @@ private:
         return copy;
     }
 
-    void Load(const std::string& path, const std::string& version, int sections) {
+    void Load(const std::string& path, const std::string& version, int sections, bool generators) {
         db.Open(":memory:", db::OpenMode::Create);
         schema::CreateTables(db, schema::CaseTables(), schema::CaseSeeds());
         QuietHost host;
@@ -113,6 +117,11 @@ private:
         ReadRAWRecords(source, records, RawRecordKind::Bus, 1000, host);
         for (std::size_t k = 0; k + 1 < records.size(); ++k)
             fileBuses.insert(static_cast<std::int64_t>(records[k].Num(1)));
+        if (generators) {
+            ReadRAWRecords(source, records, RawRecordKind::Load, 1000, host);
+            if (version == "32") ReadRAWRecords(source, records, RawRecordKind::FixedShunt, 1000, host);
+            ReadRAWRecords(source, generatorRecords, RawRecordKind::Generator, 1000, host);
+        }
         db::Statement all = db.Prepare("SELECT BusID FROM Bus");
         while (all.Step())
             if (!fileBuses.count(all.GetInt64(0))) starBuses.insert(all.GetInt64(0));
@@ -315,7 +324,8 @@ std::string PairKey(std::int64_t bus, const std::string& id) { return std::to_st
 void RawUpdate::Loads(UpdateCounts& counts) {
     m_context.host.ShowStatus("Load: Opening Tarvolen Database...");
     std::vector<Row> cases;
-    KeyMatcher matcher;
+    // A load the file gives twice finds the same case row again.
+    KeyMatcher matcher(true);
     for (Row& r : ReadRows(m_db, "SELECT rowid, BusID, LoadID, PSSELoadAreaID FROM PSSELoad ORDER BY BusID, LoadID")) {
         if (!Whole() && !InAreas(m_request.areas, Int(r[3]))) continue;
         matcher.Add(PairKey(Int(r[1]), Key(r[2])), cases.size());
@@ -337,7 +347,8 @@ void RawUpdate::Loads(UpdateCounts& counts) {
 void RawUpdate::Generators(UpdateCounts& counts) {
     m_context.host.ShowStatus("Gen: Opening Tarvolen database...");
     std::vector<Row> cases;
-    KeyMatcher matcher;
+    // A unit the file gives twice finds the same case row again.
+    KeyMatcher matcher(true);
     for (Row& r : ReadRows(m_db, "SELECT g.rowid, g.GeneratorKey, g.BusID, g.GeneratorID, g.GeneratorType, "
                                  "(SELECT b.PSSEAreaID FROM Bus b WHERE b.BusID = g.BusID LIMIT 1) "
                                  "FROM Generator g ORDER BY g.BusID, g.GeneratorID")) {
@@ -351,22 +362,28 @@ void RawUpdate::Generators(UpdateCounts& counts) {
     std::vector<bool> matched(cases.size(), false);
     SectionTransaction tx(m_db);
     m_context.host.ShowStatus("Gen: Updating Tarvolen database...");
-    for (const Row& r :
-         ReadRows(m_file.db, "SELECT GeneratorKey, " + JoinColumns(kGenNew) + " FROM Generator ORDER BY rowid")) {
-        const std::int64_t bus = Int(r[1]);
+    const std::vector<RAWRecord>& records = m_file.generatorRecords;
+    for (std::size_t k = 0; k + 1 < records.size(); ++k) {
+        // A unit's dispatch and capacities as its record gives them (the
+        // reader has set a negative PG and PT, and a negative PB given, to 0).
+        const RAWRecord& g = records[k];
+        const std::int64_t bus = RoundToLong(g.Num(1));
         if (!Whole() && !InAreas(m_request.areas, CaseBusArea(bus))) continue;
-        const long hit = matcher.Take(PairKey(bus, Key(r[3])));
+        const std::string id = g.Text(2);
+        const double pg = g.Num(3), pt = g.Num(17);
+        const Row capacities{ToSingle(pg), ToSingle(pt > 9000 ? 1.1 * pg : pt < 0 ? 0.0 : pt), ToSingle(g.Num(18))};
+        const long hit = matcher.Take(PairKey(bus, ToLowerAscii(NetworkDataExIm::Trim(id))));
         if (hit >= 0) {
             matched[static_cast<std::size_t>(hit)] = true;
             if (m_request.modify) {
-                WriteRow(m_db, "Generator", kGenModify, Row(r.end() - 3, r.end()),
-                          Int(cases[static_cast<std::size_t>(hit)][0]));
+                WriteRow(m_db, "Generator", kGenModify, capacities, Int(cases[static_cast<std::size_t>(hit)][0]));
                 ++counts.modified;
             }
         } else if (m_request.addNew) {
             const std::int64_t key = Int(m_db.Scalar("SELECT MAX(GeneratorKey) FROM Generator")) + 1;
             std::vector<std::string> columns = kGenNew;
-            Row values(r.begin() + 1, r.end());
+            Row values{bus, "Gen@BUS_" + std::to_string(bus) + "_ID_" + id, id, 1, true};
+            values.insert(values.end(), capacities.begin(), capacities.end());
             columns.insert(columns.end(), {"GeneratorKey", "LongID", "LongName", "SubType"});
             values.insert(values.end(), {key, "NA", "NA", "NA"});
             // Only the Generator row and its default data: a new unit has no
@@ -500,7 +517,7 @@ bool UpdateTQWithPSSE::UpdateFromRAW(const RawUpdateRequest& request) {
             const int shunts = request.version == "32" ? 1 : 0;
             sections = request.generators ? 3 + shunts : request.loads ? 2 : 1;
         }
-        file = std::make_unique<ImportedFile>(request.path, request.version, sections);
+        file = std::make_unique<ImportedFile>(request.path, request.version, sections, request.generators);
     } catch (const std::exception& e) {
         if (throwWhenUnreadable) throw std::runtime_error(e.what());
         m_errors.push_back(std::string("Error Occured. Err=") + e.what());

@@ -4,8 +4,11 @@
 // delete what only the case has).
 //
 // The file is read by the import's own routine into a case in memory, so an
-// update takes every value exactly as an import of the same file would: an
-// update of a case from the file it was imported from changes no row. The
+// update takes buses, loads and branches exactly as an import of the same
+// file would. Generators take their initial dispatch and capacities from
+// their records as the RAW reader gives them (PG; 1.1 x PG when PT is above
+// 9000, else PT; PB), and a new one is named, typed and set in service as the
+// import does. The
 // file's three-winding transformers map onto the star buses the case has for
 // them (the common end of the windings with that circuit); two-terminal DC
 // lines match by rectifier and inverter; deletions also remove the rows that

@@ -384,8 +384,12 @@ public:
         m_areas = Named(new QListWidget(areas), "lstArea");
         m_areas->setSelectionMode(QAbstractItemView::MultiSelection);
         al->addWidget(m_areas);
-        connect(m_areas, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-            m_form.ClickArea(static_cast<std::size_t>(m_areas->row(item)));
+        // Mouse and keyboard alike change the selection.
+        connect(m_areas, &QListWidget::itemSelectionChanged, this, [this] {
+            if (m_showing) return;
+            std::vector<bool> selected;
+            for (int k = 0; k < m_areas->count(); ++k) selected.push_back(m_areas->item(k)->isSelected());
+            m_form.AreasSelected(selected);
             Show();
         });
         layout->addWidget(areas, 0, 0, 3, 1);
@@ -456,6 +460,7 @@ private:
         m_form.updateBranch = m_component[3]->isChecked();
     }
     void Show() {
+        m_showing = true;
         for (int k = 0; k < 4; ++k) m_type[k]->setChecked(static_cast<int>(m_form.fileType) == k);
         m_fileFrame->setTitle(Q(m_form.fileFrameCaption));
         m_add->setText(Q(m_form.addCaption));
@@ -471,10 +476,12 @@ private:
                                           m_form.areaSelected[static_cast<std::size_t>(k)]);
         m_areas->setEnabled(m_form.areaListEnabled);
         m_status->setVisible(m_form.statusVisible);
+        m_showing = false;
     }
 
     QLabel* m_status = nullptr;
     bool m_hourglass = false;
+    bool m_showing = false;
     LabelHost m_host;
     exchange::ExchangeContext m_context;
     exchange::UpdateTQWithPSSEForm m_form;
