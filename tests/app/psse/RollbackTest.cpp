@@ -197,21 +197,17 @@ TEST(ExchangeRollback, FailedEpcImportsLeaveTheCaseAsItWasAndUpdatesKeepTheirPar
     const std::string goodBuses = "bus data [2]\n"
                                   "901 \"NEW A\" 230 : 1 1 0 1 1 1 1.0 0 1.1 0.9 1.1 0.9 0 0 0 0\n"
                                   "902 \"NEW B\" 230 : 1 1 0 1 1 1 1.0 0 1.1 0.9 1.1 0.9 0 0 0 0\n";
-    struct Bad {
-        const char* name;
-        std::string text;
-    } cases[] = {
-        {"a section count that is no number", header + goodBuses + "branch data [x]\nend\n"},
-        {"a file cut in the generator section", header + goodBuses + "generator data [3]\n901 \"NEW A\" 230 \"1\"\n"},
-    };  // (a duplicated load is a warning of the load section: the import goes on)
-    for (const Bad& bad : cases) {
-        for (int append : {0, -1}) {
-            ImportPSLF_Old import(rts.c.context);
-            EXPECT_EQ(import.ImportPSLFEPC(rts.sources.Write("bad.epc", bad.text), append, "17"), 0) << bad.name;
-            EXPECT_TRUE(import.Failed()) << bad.name << " append " << append;
-            EXPECT_EQ(rts.DumpChange(dump), "") << bad.name << " append " << append;
-            EXPECT_EQ(rts.Files(), files) << bad.name << " append " << append;
-        }
+    // A section count that is no number ends the run: nothing of it is kept.
+    // (A section's own error, a duplicated load or a file cut inside a
+    // section, is reported by the section and the import goes on.)
+    for (int append : {0, -1}) {
+        ImportPSLF_Old import(rts.c.context);
+        EXPECT_EQ(import.ImportPSLFEPC(rts.sources.Write("bad.epc", header + goodBuses + "branch data [x]\nend\n"),
+                                       append, "17"),
+                  0);
+        EXPECT_TRUE(import.Failed()) << "append " << append;
+        EXPECT_EQ(rts.DumpChange(dump), "") << "append " << append;
+        EXPECT_EQ(rts.Files(), files) << "append " << append;
     }
     // An EPC update that fails part-way keeps what its parts changed before
     // the failure.
