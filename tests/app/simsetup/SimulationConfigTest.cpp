@@ -37,10 +37,10 @@ TEST_F(SimulationConfigTest, LoadingWritesNothingAndTheSaveCompletesTheRows) {
     EXPECT_TRUE(c.Scalar("SELECT 1 FROM SimulationControl WHERE ParameterID = 57").IsNull());
     EXPECT_EQ(Row(401), "1");
     EXPECT_EQ(Row(403), "1");
-    EXPECT_EQ(cfg.Get("cmbSummerStartMonth"), "12");
-    EXPECT_EQ(cfg.Get("cmbSummerStartDay"), "31");
-    cfg.Change("cmbSummerStartMonth", "2");
-    EXPECT_EQ(cfg.Get("cmbSummerStartDay"), "1");
+    EXPECT_EQ(cfg.Get("cmbSummer0"), "12");
+    EXPECT_EQ(cfg.Get("cmbSummer1"), "31");
+    cfg.Change("cmbSummer0", "2");
+    EXPECT_EQ(cfg.Get("cmbSummer1"), "1");
     EXPECT_EQ(SimulationConfig::SummerDays(2), 28);
     EXPECT_EQ(cfg.Get("cmbLookAhead"), "-1");
 }
@@ -144,7 +144,7 @@ TEST_F(SimulationConfigTest, ChecksInOrder) {
         {{{"DTPickerStr", "1/2/2020"}, {"DTPickerEnd", "1/1/2020"}},
          "Simulation end date cannot be earlier than simulation start date!"},
         {{{"DTPickerStr", "1/1/2020"}, {"DTPickerEnd", "1/1/2020"}}, ""},
-        {{{"cmbSummerEndMonth", "5"}}, "Summer end date cannot be earlier than summer start date!"},
+        {{{"cmbSummer2", "5"}}, "Summer end date cannot be earlier than summer start date!"},
         {{{"chkMonte", "1"}, {"txtMontTrials", "0.4"}}, "The trials of Monte Carlo simulation must be >= 1!"},
         {{{"chkMonte", "1"}, {"txtMontTrials", "0.6"}}, ""},
         // Rounded as CInt rounds: halves to the even neighbour.

@@ -642,6 +642,7 @@ TEST_F(AreaFormsUi, CsvImportHelpAndFolders) {
     ui::RegisterNetworkForms(nullptr, m_context, m_prompt, m_openers);
     m_prompt.QueuePath(std::nullopt);
     WhenShown<QDialog>([&](QDialog& d) {
+        EXPECT_EQ(d.objectName(), "CSV2MDB");
         ClickButton(&d, "cmdHelp");
         for (QPushButton* b : d.findChildren<QPushButton*>())
             if (b->text() == "...") {

@@ -368,6 +368,7 @@ TEST(MainWindowUi, CreateRTDialogControlsCarryTheirNames) {
         auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(form, nullptr);
         seen = true;
+        EXPECT_EQ(form->objectName(), "CreateRTDialog");
         EXPECT_EQ(form->windowTitle(), "Create real-time case:");
         auto* dayAhead = form->findChild<QComboBox*>("DayAheadCombo");
         auto* realTime = form->findChild<QComboBox*>("RealTimeCombo");
@@ -503,6 +504,23 @@ TEST(MainWindowUi, FirstCaseEndToEnd) {
     EXPECT_TRUE(window->Action("mnuPlotBus")->isEnabled());
     EXPECT_TRUE(window->Action("mnuCaseDeleteItem")->isEnabled());
     EXPECT_FALSE(window->Action("mnuCaseNewItem")->isEnabled());
+
+    // Case > Case Definition: the form and its controls carry their names;
+    // closed with Escape it writes nothing.
+    bool sawDefinition = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        sawDefinition = true;
+        EXPECT_EQ(form->objectName(), "frmCaseDefinition");
+        EXPECT_EQ(form->windowTitle(), "Case Definition");
+        for (const char* name : {"ListView1", "ListView2", "lblStatus", "cmdEditRefCase", "cmdDeleteAllRefCase",
+                                 "cmdEditScenario", "cmdInfo"})
+            EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
+        form->reject();
+    });
+    window->Action("munCaseDefinition")->trigger();
+    EXPECT_TRUE(sawDefinition) << ::testing::PrintToString(prompt.Messages());
 
     // Access Exclusively: "* C1", flag "1", one line in the user list.
     window->Action("mnuCaseOpenExclusively")->trigger();

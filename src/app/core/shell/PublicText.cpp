@@ -98,7 +98,6 @@ WrittenFileNotices& Notices() {
 
 // The one routine behind OpenInExcel and OpenInNotepad.
 void ShowWrittenFile(const std::string& path, Prompt* prompt) {
-    if (Notices().status) Notices().status("Written to " + path);
     // An opener still busy after this wait is watched and, if it fails,
     // reported later (LateWrittenFileMessages).
     constexpr int kWaitMs = 1500;

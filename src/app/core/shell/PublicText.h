@@ -40,21 +40,19 @@ long CountFileLines(const std::string& path);
 // sharing violations, so this is false.
 bool IsFileOpen(const std::string& path);
 // Showing a file just written (an export, a report, a log) in the
-// desktop's program for it. Both routines tell the user the file's full
-// path: at once as a status text ("Written to <path>", when the program has
-// set WrittenFileNotices), and, when no program opens the file, in a box
-// saying where it was written and why it was not opened (the write itself
+// desktop's program for it. When no program opens the file, a box says
+// where it was written and why it was not opened (the write itself
 // succeeded, so this is no error). OpenInExcel shows that box through its
 // prompt; OpenInNotepad, whose callers have none, through the notices.
 void OpenInNotepad(const std::string& path);
 void OpenInExcel(const std::string& path, Prompt& prompt);
 // "The file was written to\n<path>\nbut no program opened it: <problem>."
 std::string WrittenFileMessage(const std::string& path, const std::string& problem);
-// How the program tells the user about written files: `status` shows a short
-// text in the main window's status bar, `message` a box (on the window's
-// thread). Unset, nothing is shown but the prompt's box. Set once at start.
+// How the program tells the user about a written file no program opened:
+// `message` shows a box (on the window's thread). Unset, nothing is shown
+// but the prompt's box. Set once at start.
 struct WrittenFileNotices {
-    std::function<void(const std::string&)> status, message;
+    std::function<void(const std::string&)> message;
 };
 void SetWrittenFileNotices(WrittenFileNotices notices);
 // The boxes owed for openers that failed only after the routines above

@@ -84,7 +84,7 @@ enum class Codec {
     Date,         // m/d/yyyy
     Whole,        // shown and saved as a whole number
     TextWhole,    // shown as stored, saved rounded to a whole number
-    Summer,       // control "<c>Month" / "<c>Day", value month*100+day
+    Summer,       // month list <c>, its day list the next index; value month*100+day
     LookAhead,    // list index of 0/24/168, -1 none
     LossTick,     // a value above 1 rewritten "1" on loading
     LossIndex,
@@ -117,8 +117,8 @@ constexpr ControlRow kControls[] = {
     {46, "N-1 Rating Of Lines (ED)", "cmbLineRating3", Codec::Index},
     {49, "Screen Contingency Constraints", "ChkContScreen", Codec::Tick},
     {50, "ODF Tolerance", "txtODFtol", Codec::Text},
-    {51, "Summer Start", "cmbSummerStart", Codec::Summer},
-    {52, "Summer End", "cmbSummerEnd", Codec::Summer},
+    {51, "Summer Start", "cmbSummer0", Codec::Summer},
+    {52, "Summer End", "cmbSummer2", Codec::Summer},
     {61, "Ramp Constraint", "chkRamp", Codec::Tick},
     {62, "Quick Start Unit Commitment", "chkQuickStartCommitment", Codec::Tick},
     {63, "Ramp Constraint in UC", "chkRampUC", Codec::Tick},
@@ -195,6 +195,14 @@ std::string DefaultValue(const ControlRow& c) {
     return {};
 }
 
+// The day list beside a summer month list: cmbSummer0 -> cmbSummer1,
+// cmbSummer2 -> cmbSummer3.
+std::string SummerDayList(const char* monthList) {
+    std::string name(monthList);
+    ++name.back();
+    return name;
+}
+
 long ToLong(const std::string& text, long fallback = 0) {
     const auto v = ParseWholeNumber(text);
     return v ? static_cast<long>(*v) : fallback;
@@ -218,8 +226,7 @@ std::string EncodeControl(const SimulationConfig& cfg, const ControlRow& c) {
     case Codec::Index: case Codec::LossIndex: return std::to_string(ToLong(v));
     case Codec::IndexPlus1: return std::to_string(ToLong(v) + 1);
     case Codec::Summer:
-        return std::to_string(ToLong(cfg.Get(std::string(c.control) + "Month")) * 100 +
-                              ToLong(cfg.Get(std::string(c.control) + "Day")));
+        return std::to_string(ToLong(cfg.Get(c.control)) * 100 + ToLong(cfg.Get(SummerDayList(c.control))));
     case Codec::LookAhead: {
         const long i = ToLong(v, -1);
         return std::to_string(i >= 0 && i < 3 ? kLookAheadHours[i] : 0);
@@ -330,8 +337,8 @@ void SimulationConfig::Load(db::Connection& db) {
         case Codec::IndexPlus1: values[c.control] = std::to_string(ToLong(raw) - 1); break;
         case Codec::Summer: {
             const long v = ToLong(raw);
-            values[std::string(c.control) + "Month"] = std::to_string(v / 100);
-            values[std::string(c.control) + "Day"] = std::to_string(v % 100);
+            values[c.control] = std::to_string(v / 100);
+            values[SummerDayList(c.control)] = std::to_string(v % 100);
             break;
         }
         case Codec::LookAhead: {
@@ -386,8 +393,8 @@ bool SimulationConfig::Enabled(const std::string& c) const {
 void SimulationConfig::Change(const std::string& control, const std::string& value) {
     values[control] = value;
     if (control == "chkRamp" && value != "1") values["chkSpin30"] = values["chkRampUC"] = "0";
-    if (control == "cmbSummerStartMonth") values["cmbSummerStartDay"] = "1";
-    if (control == "cmbSummerEndMonth") values["cmbSummerEndDay"] = "1";
+    if (control == "cmbSummer0") values["cmbSummer1"] = "1";
+    if (control == "cmbSummer2") values["cmbSummer3"] = "1";
     if (control == "chkDayAheadMarketSelection") values[control] = "1";
 }
 
@@ -453,8 +460,8 @@ std::optional<ConfigError> SimulationConfig::Validate(const std::string& caseFol
     if (!start.IsValid() || !end.IsValid() || start.Value() > end.Value())
         return ConfigError{"Simulation end date cannot be earlier than simulation start date!", MsgIcon::None,
                            "DTPickerEnd"};
-    const long summerStart = ToLong(Get("cmbSummerStartMonth")) * 100 + ToLong(Get("cmbSummerStartDay"));
-    const long summerEnd = ToLong(Get("cmbSummerEndMonth")) * 100 + ToLong(Get("cmbSummerEndDay"));
+    const long summerStart = ToLong(Get("cmbSummer0")) * 100 + ToLong(Get("cmbSummer1"));
+    const long summerEnd = ToLong(Get("cmbSummer2")) * 100 + ToLong(Get("cmbSummer3"));
     if (summerEnd < summerStart) return ConfigError{"Summer end date cannot be earlier than summer start date!", {}, {}};
     if (Ticked("chkMonte") && ParseWholeNumber(Get("txtMontTrials")).value_or(0) < 1)
         return ConfigError{"The trials of Monte Carlo simulation must be >= 1!", {}, {}};

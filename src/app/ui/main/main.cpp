@@ -29,9 +29,9 @@
 
 namespace {
 
-// Files written by exports, reports and jobs: their path in the status bar,
-// and a box when no program opens one (also when the opener fails only
-// after its caller stopped waiting: looked for every second).
+// Files written by exports, reports and jobs: a box when no program opens
+// one (also when the opener fails only after its caller stopped waiting:
+// looked for every second).
 void TellWrittenFiles(QMainWindow& window, tq::app::Prompt& prompt) {
     QPointer<QMainWindow> w(&window);
     const auto onWindowThread = [w](std::function<void()> f) {
@@ -40,11 +40,6 @@ void TellWrittenFiles(QMainWindow& window, tq::app::Prompt& prompt) {
         else QMetaObject::invokeMethod(w, std::move(f), Qt::QueuedConnection);
     };
     tq::app::WrittenFileNotices notices;
-    notices.status = [w, onWindowThread](const std::string& text) {
-        onWindowThread([w, text] {
-            if (w) w->statusBar()->showMessage(QString::fromStdString(text), 30000);
-        });
-    };
     notices.message = [&prompt, onWindowThread](const std::string& text) {
         onWindowThread([&prompt, text] { prompt.MessageBox(text, tq::app::MsgButtons::OK, tq::app::MsgIcon::Information); });
     };

@@ -78,17 +78,21 @@ void ShowMarketForecast(NetworkEnv& env, app::ForecastDownloader& downloader) {
     auto* layout = new QVBoxLayout(&dialog);
     auto* markets = new QGroupBox("Markets");
     auto* m = new QVBoxLayout(markets);
-    auto* nyiso = new QRadioButton("New York ISO");
-    nyiso->setChecked(true);
-    m->addWidget(nyiso);
+    const auto option = [](QLayout* box, const char* name, const char* caption) {
+        auto* button = new QRadioButton(caption);
+        button->setObjectName(name);
+        box->addWidget(button);
+        return button;
+    };
+    option(m, "optMarket_2", "New York ISO")->setChecked(true);
     // Offered, but the update reads only the New York forecast.
-    for (const char* other : {"ISO New England", "PJM"}) m->addWidget(new QRadioButton(other));
+    option(m, "Option2_1", "ISO New England");
+    option(m, "Option2_0", "PJM");
     auto* data = new QGroupBox("Data");
     auto* d = new QVBoxLayout(data);
-    auto* forecast = new QRadioButton("Forecast Load");
-    forecast->setChecked(true);
-    d->addWidget(forecast);
-    for (const char* other : {"Actual Load", "Day-Ahead Scheduled Outages"}) d->addWidget(new QRadioButton(other));
+    option(d, "OptData_0", "Forecast Load")->setChecked(true);
+    option(d, "Option1_1", "Actual Load");
+    option(d, "Option1_2", "Day-Ahead Scheduled Outages");
     layout->addWidget(markets);
     layout->addWidget(data);
     auto* grid = new QGridLayout;

@@ -356,6 +356,7 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
 
 void ShowCsvImport(QWidget* parent, app::Prompt& prompt, const std::string& caseFolder) {
     QDialog dialog(parent);
+    dialog.setObjectName("CSV2MDB");
     dialog.setWindowTitle("Import CSV to MDB");
     auto* grid = new QGridLayout(&dialog);
     auto* csv = new QLineEdit;

@@ -248,6 +248,7 @@ void ShowCreateRT(QWidget* parent, app::Tarvolen& window) {
     app::CreateRTDialog logic(window);
     if (!logic.Init()) return;
     QDialog dialog(parent);
+    dialog.setObjectName("CreateRTDialog");
     dialog.setWindowTitle("Create real-time case:");
     auto* form = new QFormLayout(&dialog);
     auto* dayAhead = new QComboBox(&dialog);
@@ -286,6 +287,7 @@ void ShowCaseDefinition(QWidget* parent, app::Tarvolen& window) {
         return;
     }
     QDialog dialog(parent);
+    dialog.setObjectName("frmCaseDefinition");
     dialog.setWindowTitle("Case Definition");
     auto* grid = new QGridLayout(&dialog);
     auto* refList = new QTreeWidget(&dialog);

@@ -123,10 +123,10 @@ const std::vector<ControlDef>& Controls() {
         {"General", "Monte Carlo Simulation", "txtMontTrials", "# Trials:", Kind::Text, {}},
         {"General", "Load Shedding Penalty", "txtLoadSheddingPenalty", "Bus-Level:", Kind::Text, {}},
         {"General", "Load Shedding Penalty", "txtLoadSheddingPenalty2", "Area-Level:", Kind::Text, {}},
-        {"General", "Summer Period", "cmbSummerStartMonth", "Start Date:", Kind::Combo, Numbers(1, 12)},
-        {"General", "Summer Period", "cmbSummerStartDay", "", Kind::Combo, Numbers(1, 31)},
-        {"General", "Summer Period", "cmbSummerEndMonth", "End Date:", Kind::Combo, Numbers(1, 12)},
-        {"General", "Summer Period", "cmbSummerEndDay", "", Kind::Combo, Numbers(1, 31)},
+        {"General", "Summer Period", "cmbSummer0", "Start Date:", Kind::Combo, Numbers(1, 12)},
+        {"General", "Summer Period", "cmbSummer1", "", Kind::Combo, Numbers(1, 31)},
+        {"General", "Summer Period", "cmbSummer2", "End Date:", Kind::Combo, Numbers(1, 12)},
+        {"General", "Summer Period", "cmbSummer3", "", Kind::Combo, Numbers(1, 31)},
         {"General", "Market Type Selection", "chkDayAheadMarketSelection", "Day-ahead Market", Kind::Check, {}},
         {"General", "Market Type Selection", "chkRealTimeMarketSelection", "Real-time Market", Kind::Check, {}},
         {"General", "General Options", "chkRamp", "Ramp Rate Enforced", Kind::Check, {}},
@@ -151,14 +151,14 @@ const std::vector<ControlDef>& Controls() {
         {"Transmission", "Trans. Constraint Ratings", "cmbLineRating3", "Emerg. Rating (Dispatch):", Kind::Combo, {"A", "B", "C"}},
         {"Transmission", "Trans. Constraint Ratings", "ChkContScreen", "Screen Contingency Constraints", Kind::Check, {}},
         {"Transmission", "Trans. Constraint Ratings", "txtODFtol", "ODF Tolerance:", Kind::Text, {}},
-        {"Transmission", "HVDC and PAR Control", "cmbDCFlowOption", "HVDC and PAR Control", Kind::Combo, {"HVDC Fixed", "HVDC Flexible"}},
+        {"Transmission", "HVDC and PAR Control", "cmbDCFlowOption", "", Kind::Combo, {"HVDC Fixed", "HVDC Flexible"}},
         {"Transmission", "HVDC and PAR Control", "chkPARprevHrAng", "Phase Angle Regulator Start With Previous Hour Angle", Kind::Check, {}},
-        {"Transmission", "Shift Factors", "chkGSF", "Re-calculate GSF", Kind::Check, {}},
-        {"Transmission", "Shift Factors", "chkBaseFlow", "Re-calculate Base Flow", Kind::Check, {}},
-        {"Transmission", "Shift Factors", "chkResetBaseFlow", "Reset Base Flow", Kind::Check, {}},
+        {"Transmission", "", "chkGSF", "Re-calculate GSF", Kind::Check, {}},
+        {"Transmission", "", "chkBaseFlow", "Re-calculate Base Flow", Kind::Check, {}},
+        {"Transmission", "", "chkResetBaseFlow", "Reset Base Flow", Kind::Check, {}},
         {"Transmission", "Multi-Market (Region) Simulation", "chkMultiMarketTrans", "Model MM transactions", Kind::Check, {}},
         {"Transmission", "Multi-Market (Region) Simulation", "txtPenaltyMCA", "Penalty:", Kind::Text, {}},
-        {"Transmission", "Loss Options", "cmbLossOption", "Loss Model", Kind::Combo, {"No Loss Model", "Use Loss Model"}},
+        {"Transmission", "Loss Options", "cmbLossOption", "", Kind::Combo, {"No Loss Model", "Use Loss Model"}},
         {"Transmission", "Loss Options", "chkDistrRefBus", "Distr. Ref. Bus", Kind::Check, {}},
         {"Transmission", "Loss Options", "ChkDeleLs", "Remove Losses in Loads", Kind::Check, {}},
         {"Transmission", "Loss Options", "ChkGSFupdate", "Flow Adjustment by Loss", Kind::Check, {}},
@@ -168,10 +168,10 @@ const std::vector<ControlDef>& Controls() {
          {"1 - Region Load - Wind - Solar - Hydro", "2 - Region Load - Wind - Solar", "3 - Region Load"}},
         {"Hydro && Emission", "Hydro Thermal Coordination", "chkSpill", "Enable Spillage", Kind::Check, {}},
         {"Hydro && Emission", "Hydro Thermal Coordination", "chkBankHydroSpill", "Bank Spilled Hydro", Kind::Check, {}},
-        {"Hydro && Emission", "Pumped Storage", "cmbPSOption", "Pumped Storage", Kind::Combo,
+        {"Hydro && Emission", "Pumped Storage", "cmbPSOption", "", Kind::Combo,
          {"1-Flexible Dispatch", "2-Fixed Weekly Energy Pattern", "3-Daily Peak Shaving", "4-Daily Schedule on Price"}},
         {"Hydro && Emission", "Pumped Storage", "chkEnableSPSinPumpingMode", "Enable SPS in Pumping Mode", Kind::Check, {}},
-        {"Hydro && Emission", "Emission", "cmbUseEmOption", "Emission", Kind::Combo,
+        {"Hydro && Emission", "Emission", "cmbUseEmOption", "", Kind::Combo,
          {"No Emission Model", "Simple Cost Adder", "Iteration for Allowance", "Calculated Emission Cost Model"}},
         {"Hydro && Emission", "Emission", "cmbEmissionGroup", "Group Option:", Kind::Combo,
          {"By Areas", "By Regions", "Entire System", "Customized"}},
@@ -196,7 +196,7 @@ const std::vector<ControlDef>& Controls() {
         {"Output", "Automatic Post-processing", "txtAutoOutput", "", Kind::Text, {}},
         {"Output", "Python Script", "chkPythonScript", "Enable", Kind::Check, {}},
         {"Output", "Python Script", "txtPythonScript", "", Kind::Text, {}},
-        {"Output", "Bus Load", "chkBusLoadDist", "Multiple Load Distributions", Kind::Check, {}},
+        {"Output", "", "chkBusLoadDist", "Multiple Load Distributions", Kind::Check, {}},
     };
     return defs;
 }
@@ -341,9 +341,12 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
                 QObject::connect(c, &QComboBox::activated, &dialog, [&changed, base, name = std::string(d.name)](int i) {
                     changed(name, std::to_string(i + base));
                 });
-                if (*d.caption == '\0' && row > 0) {
+                if (std::string(d.name) == "cmbSummer1" || std::string(d.name) == "cmbSummer3") {
                     // A summer day list sits beside its month, under the month's caption.
                     g->addWidget(c, row - 1, 2);
+                } else if (*d.caption == '\0') {
+                    // A list that opens its frame: the frame's caption is its own.
+                    g->addWidget(c, row, 0, 1, 2);
                 } else {
                     auto* label = new QLabel(d.caption);
                     captions[d.name].push_back(label);
@@ -410,7 +413,7 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
     button("Hydro && Emission", "Hydro Thermal Coordination", "CmdHTCSettings", "Setting", [&] { ShowHTCSettings(&dialog, db); });
     button("Ancillary Services", "Ancillary Services And Penalty", "ASRampingMinutes", "AS Ramping Minutes",
            [&] { ShowASRamping(&dialog, db, prompt); });
-    button("Output", "Hourly Output", "cmdHourVar", "Hourly Output Setting", [&] {
+    button("Output", "", "cmdHourVar", "Hourly Output Setting", [&] {
         ShowHourVarSetting(&dialog, selection);
         const char* names[5] = {"GeneratorSetting", "BusSetting", "LineSetting", "ConMonLineSetting", "ARZSetting"};
         for (int i = 0; i < 5; ++i) logic.Set(names[i], selection[static_cast<std::size_t>(i)]);
@@ -473,9 +476,9 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
                 if (e->text().toStdString() != v) e->setText(Q(v));
             } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
                 const auto i = app::ParseWholeNumber(v);
-                if (name == "cmbSummerStartDay" || name == "cmbSummerEndDay") {
+                if (name == "cmbSummer1" || name == "cmbSummer3") {
                     const int month = static_cast<int>(
-                        app::ParseWholeNumber(logic.Get(name == "cmbSummerStartDay" ? "cmbSummerStartMonth" : "cmbSummerEndMonth"))
+                        app::ParseWholeNumber(logic.Get(name == "cmbSummer1" ? "cmbSummer0" : "cmbSummer2"))
                             .value_or(1));
                     const int days = app::SimulationConfig::SummerDays(month);
                     while (cb->count() > days) cb->removeItem(cb->count() - 1);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -75,7 +77,7 @@ TEST(SimulationParameterScreenshot, TheFormShowsOKAndGoOnALaptopScreen) {
             EXPECT_TRUE(Inside(cancel, area));
 
             // Each summer day list shares its month's row and caption.
-            for (const char* day : {"cmbSummerStartDay", "cmbSummerEndDay"}) {
+            for (const char* day : {"cmbSummer1", "cmbSummer3"}) {
                 auto* box = form->findChild<QComboBox*>(day);
                 ASSERT_NE(box, nullptr);
                 auto* grid = qobject_cast<QGridLayout*>(box->parentWidget()->layout());
@@ -85,8 +87,34 @@ TEST(SimulationParameterScreenshot, TheFormShowsOKAndGoOnALaptopScreen) {
                 auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget());
                 ASSERT_NE(label, nullptr);
                 EXPECT_EQ(label->text().toStdString(),
-                          std::string(day) == "cmbSummerStartDay" ? "Start Date:" : "End Date:");
+                          std::string(day) == "cmbSummer1" ? "Start Date:" : "End Date:");
             }
+            // A list that opens its frame has no caption of its own: the
+            // frame's title is the only text about it.
+            for (const char* list : {"cmbDCFlowOption", "cmbLossOption", "cmbPSOption", "cmbUseEmOption"}) {
+                auto* box = form->findChild<QComboBox*>(list);
+                ASSERT_NE(box, nullptr) << list;
+                auto* grid = qobject_cast<QGridLayout*>(box->parentWidget()->layout());
+                ASSERT_NE(grid, nullptr);
+                int row = 0, column = 0, rs = 0, cs = 0;
+                grid->getItemPosition(grid->indexOf(box), &row, &column, &rs, &cs);
+                EXPECT_EQ(column, 0) << list;
+                for (int c = 0; c < grid->columnCount(); ++c)
+                    if (QLayoutItem* item = grid->itemAtPosition(row, c))
+                        EXPECT_EQ(qobject_cast<QLabel*>(item->widget()), nullptr) << list;
+            }
+            for (QLabel* label : form->findChildren<QLabel*>())
+                EXPECT_NE(label->text(), "Loss Model");
+            // Every titled frame is one the form names; the other groups have no title.
+            const std::set<std::string> frames = {
+                "Simulation Period", "Monte Carlo Simulation", "Load Shedding Penalty", "Trans. Constraint Ratings",
+                "Summer Period", "General Options", "Pumped Storage", "Loss Options", "Hydro Thermal Coordination",
+                "Multi-Market (Region) Simulation", "HVDC and PAR Control", "Generator Bid Markup", "Emission",
+                "Ancillary Services And Penalty", "Retrieve Pre-Simulated Data", "Automatic Post-processing",
+                "Python Script", "Market Type Selection"};
+            for (QGroupBox* frame : form->findChildren<QGroupBox*>())
+                if (!frame->title().isEmpty()) EXPECT_EQ(frames.count(frame->title().toStdString()), 1u)
+                                                   << frame->title().toStdString();
             // The commitment file label shows row 78 as stored ("0": no file yet).
             EXPECT_EQ(form->findChild<QLabel*>("txtReadCmtFile")->text().toStdString(), "0");
             if (caption == "OK") {
