@@ -134,6 +134,42 @@ TEST_F(ContingencyViewTest, ListExportAndChartOfMonitoredLines) {
     EXPECT_FLOAT_EQ(r.curves[2][0], -50.0f);
 }
 
+// Trial "All" of a Monte Carlo run has no hours to export: refused before
+// any file is asked for, after the several-variable export's own check of
+// the selected rows.
+TEST_F(ContingencyViewTest, HourlyExportOfAllTrialsIsRefused) {
+    std::string error;
+    ASSERT_TRUE(RefreshContingencies(context.CaseConnection, {settings, 2012, "1"}, "ALL", *model, prompt, error));
+    settings.monteCarlo = true;
+    settings.trials = 2;
+    options->trial = "All";
+    const std::string allTrials = "Cannot plot hourly Monte Carlo simulation variables for All trials!";
+    const std::string oneItem = "Only one item can be selected with exporting multiple variables.";
+    struct Case {
+        std::vector<int> rows;
+        std::vector<bool> boxes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{0}, {true, false, false}, allTrials},
+        {{0, 1}, {true, false, false}, allTrials},
+        {{0}, {true, true, false}, allTrials},
+        {{0, 1}, {true, true, false}, oneItem},
+        {{0, 1}, {true, true, true}, oneItem},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.rows) + ::testing::PrintToString(c.boxes));
+        model->RemoveAll();
+        model->Add(c.rows);
+        options->checked = c.boxes;
+        prompt.ClearShown();
+        ViewServices s = Services((dir / "all.csv").string());
+        EXPECT_FALSE(contingency_view::ExportHourly(View(), s));
+        EXPECT_EQ(prompt.Messages(), std::vector<std::string>{c.message});
+        EXPECT_FALSE(std::filesystem::exists(dir / "all.csv"));
+    }
+}
+
 TEST_F(ContingencyViewTest, ReplayedCongestedBlock) {
     testing::ResultBytes sum = directory;
     sum.Floats({1, 0.007f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});

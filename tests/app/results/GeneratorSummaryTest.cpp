@@ -341,6 +341,45 @@ TEST(GeneratorSummary, TheVariableOMCostFollowsVariable13AndTheGeneration) {
     }
 }
 
+// The minimum, maximum and spread of the LMP (fields 34 to 36) are "NA"
+// when the loss component (variable 3) was not recorded, and when the LMP
+// they describe was not.
+TEST(GeneratorSummary, TheLmpSpreadFollowsVariable3AndTheLmp) {
+    struct Case {
+        const char* flags;
+        std::vector<std::string> spread;
+    };
+    const Case cases[] = {
+        {"11111111111111111111100000", {"11", "34", "2.5"}},
+        {"11011111111111111111100000", {"NA", "NA", "NA"}},  // flag 3 off
+        {"10111111111111111111100000", {"11", "34", "2.5"}},  // flag 2 off
+        {"01111111111111111111100000", {"NA", "NA", "NA"}},  // flag 1 (the LMP) off
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.flags);
+        const ExpandedVariables vars = ExpandVariables(ExpandedKind::Generator, k.flags, 0, 0);
+        GeneratorReportContext c;
+        c.vars = &vars;
+        c.startYear = c.endYear = 2020;
+        c.startMonth = c.endMonth = c.startDay = c.endDay = 1;
+        std::vector<GeneratorYearSummary> records(2);
+        for (auto& r : records) {
+            r.blocks[kGenAllHours].minLmp = 11;
+            r.blocks[kGenAllHours].maxLmp = 34;
+            r.blocks[kGenAllHours].stdLmp = 2.5;
+        }
+        for (const bool study : {false, true}) {
+            const std::string text = GeneratorSummaryReport(c, 2020, records, Units(), study);
+            const std::size_t row = text.find("\r\nA,", text.find("Peak mixed")) + 2;
+            std::vector<std::string> f;
+            std::stringstream in(text.substr(row, text.find("\r\n", row) - row));
+            for (std::string x; std::getline(in, x, ',');) f.push_back(x);
+            ASSERT_GT(f.size(), 36u);
+            EXPECT_EQ(std::vector<std::string>(f.begin() + 34, f.begin() + 37), k.spread) << study;
+        }
+    }
+}
+
 TEST(GeneratorSummary, MonthsAreMeansOverTheTrials) {
     SummaryFile f("trials", {"A", "B"}, 2, Rule);
     GeneratorYearResult both, first;

@@ -172,6 +172,55 @@ TEST_F(NomogramViewTest, ExportErrorsAreToldWithTheNormalPointer) {
     }
 }
 
+// The bar of an hourly export goes after the file opens with one variable
+// and before it with several; an export that fails hides its bar (and gives
+// the pointer back) before it tells the error.
+TEST_F(NomogramViewTest, ExportBarAroundTheOpeningAndTheErrors) {
+    std::vector<std::string> events;
+    const auto hooked = [&](ViewServices& s) {
+        s.openFile = [&](const std::string&) { events.push_back("open"); };
+        s.progressEnd = [&] { events.push_back("bar@" + std::to_string(prompt.Messages().size())); };
+        s.hourglass = [&](bool on) {
+            events.push_back(std::string(on ? "on@" : "off@") + std::to_string(prompt.Messages().size()));
+        };
+    };
+    struct Case {
+        const char* name;
+        std::vector<bool> boxes;
+        bool summary;
+        bool fileThere;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"one variable", {true, false, false}, false, true, {"open"}},
+        {"several variables", {true, true, false}, false, true, {"bar@0", "open"}},
+        {"one variable, no file", {true, false, false}, false, false, {"bar@0"}},
+        {"several variables, no file", {true, true, false}, false, false, {"bar@0"}},
+        {"yearly, no file", {true, false, false}, true, false, {"on@0", "bar@0", "off@0"}},
+    };
+    const std::string bin = settings.HourlyPath(2012);
+    const std::string kept = bin + ".kept";
+    std::filesystem::copy_file(bin, kept);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(bin);
+        if (c.fileThere) std::filesystem::copy_file(kept, bin);
+        model->RemoveAll();
+        model->Add({0});
+        options->checked = c.boxes;
+        events.clear();
+        prompt.ClearShown();
+        ViewServices s = Services();
+        hooked(s);
+        prompt.QueuePath((dir / "out.csv").string());
+        const bool done = c.summary ? nomogram_view::ExportSummary(View(), s, false, false)
+                                    : nomogram_view::ExportHourly(View(), s);
+        EXPECT_EQ(done, c.fileThere);
+        EXPECT_EQ(prompt.Messages().size(), c.fileThere ? 0u : 1u);
+        EXPECT_EQ(events, c.events);
+    }
+}
+
 TEST_F(NomogramViewTest, ReplayedBlocksWithoutFilesAndWithCongestedItems) {
     ReplayRegistry registry;
     RegisterElementReplays(registry, context, prompt, charts);

@@ -450,14 +450,31 @@ TEST_F(RecordingCase, ReplayOutcomesAndEarlyEnds) {
     RunAutomaticOutput(context, registry, macro, true, {}, true);
     RunAutomaticOutput(context, registry, macro, true);
     EXPECT_EQ(unattended, (std::vector<bool>{true, false}));
-    // Unattended, a failed block is logged and counted and the later blocks run.
-    years.clear();
-    testing::WriteText(macro, block("2012", "Fail") + block("2013", "Hourly"));
-    const ReplayOutcome failed = RunAutomaticOutput(context, registry, macro, true, {}, true);
-    EXPECT_EQ(failed.failedBlocks, 1);
-    EXPECT_EQ(failed.kind, ReplayOutcome::Noted);
-    EXPECT_EQ(years, (std::vector<int>{2012, 2013}));
-    EXPECT_NE(ReadAll(failed.logPath).find("Output for BUS failed: broken"), std::string::npos);
+    // Unattended (a batch run, the command line) a failed block ends the
+    // replay as well: the log names it after what the blocks before it
+    // wrote, the outcome counts it, and the later blocks do not run.
+    struct UnattendedCase {
+        std::string text;
+        std::vector<int> years;
+        std::string log;
+    };
+    const UnattendedCase failing[] = {
+        {block("2012", "Fail") + block("2013", "Hourly"), {2012}, "Output for BUS failed: broken\r\n"},
+        {block("2012", "Note") + block("2013", "Fail") + block("2014", "Hourly"), {2012, 2013},
+         "a note\r\nOutput for BUS failed: broken\r\n"},
+    };
+    for (const UnattendedCase& c : failing) {
+        years.clear();
+        testing::WriteText(macro, c.text);
+        const ReplayOutcome failed = RunAutomaticOutput(context, registry, macro, true, {}, true);
+        EXPECT_EQ(failed.kind, ReplayOutcome::EndedEarly) << c.text;
+        EXPECT_EQ(failed.error, "broken");
+        EXPECT_EQ(failed.failedBlocks, 1);
+        EXPECT_EQ(failed.problems, std::vector<std::string>{"Output for BUS failed: broken"});
+        EXPECT_EQ(years, c.years) << c.text;
+        EXPECT_EQ(ReadAll(failed.logPath), c.log);
+        EXPECT_FALSE(context.IsAutoOutput);
+    }
 }
 
 TEST_F(RecordingCase, ReportReplaysFillTheirSettings) {
@@ -516,16 +533,24 @@ TEST_F(RecordingCase, ReportReplaysFillTheirSettings) {
     EXPECT_EQ(dropped.kind, ReplayOutcome::Completed);
     EXPECT_EQ(dropped.skippedBlocks, 0);
     EXPECT_EQ(ReadAll(dir + "/OutputRecording_Log.txt"), "");
-    // Unattended (the command line, a batch run) a block that cannot run
-    // fails, and the outcome names it.
+    // A block that cannot run writes its log line and the replay goes on
+    // to the next block; unattended (the command line, a batch run) the
+    // outcome counts it as failed and names it.
     std::filesystem::remove(dir + "/app/Trevasco.py");
-    testing::WriteText(macro, "<GenerationBySubtype Start>\r\n\t@File Name:\r\n\t\tGen\r\n<GenerationBySubtype End>\r\n");
-    const ReplayOutcome unattended = RunAutomaticOutput(context, registry, macro, false, {}, true);
-    EXPECT_EQ(unattended.failedBlocks, 1);
-    const std::string failed = "Output for GenerationBySubtype failed: Trevasco.py do not exist. Output for Generation By "
-                               "Subtype cannot be completed.";
-    EXPECT_EQ(ReadAll(dir + "/OutputRecording_Log.txt"), failed + "\r\n");
-    EXPECT_EQ(unattended.problems, std::vector<std::string>{failed});
+    testing::WriteText(macro, "<GenerationBySubtype Start>\r\n\t@File Name:\r\n\t\tGen\r\n<GenerationBySubtype End>\r\n"
+                              "<CRR Start>\r\n\t@Start Date:\r\n\t\t3/1/2012\r\n\t@End Date:\r\n\t\t2/28/2013\r\n"
+                              "\t@Export:\r\n\t\tCRR Report\r\n<CRR End>\r\n");
+    const std::string failed = "Trevasco.py do not exist. Output for Generation By Subtype cannot be completed.";
+    for (const bool unattendedRun : {false, true}) {
+        SCOPED_TRACE(unattendedRun);
+        crrs.clear();
+        const ReplayOutcome unattended = RunAutomaticOutput(context, registry, macro, false, {}, unattendedRun);
+        EXPECT_EQ(unattended.kind, ReplayOutcome::Noted);
+        EXPECT_EQ(unattended.failedBlocks, unattendedRun ? 1 : 0);
+        EXPECT_EQ(ReadAll(dir + "/OutputRecording_Log.txt"), failed + "\r\n");
+        EXPECT_EQ(unattended.problems, unattendedRun ? std::vector<std::string>{failed} : std::vector<std::string>{});
+        EXPECT_EQ(crrs.size(), 1u);  // the next block ran
+    }
 
     // A CRR block without a date, or with "DEFAULT" where the study file
     // names none, keeps the zero date, which the report's date boxes cannot

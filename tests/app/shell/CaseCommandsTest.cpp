@@ -338,6 +338,11 @@ TEST_F(CaseCommandsTest, CommandLineMode) {
     outcome = ReplayOutcome{ReplayOutcome::EndedEarly, false, "a.rec, Line 2 (@Year): bad", {}};
     EXPECT_EQ(RunCommandLine(context, prompt, openers.services, caseFolder + "/TQ Case Template.mdb,1,a.rec", err), 1);
     EXPECT_NE(err.find("a.rec, Line 2 (@Year): bad"), std::string::npos) << err;
+    // A block whose step failed ends the replay; the error names its log line.
+    outcome = ReplayOutcome{ReplayOutcome::EndedEarly, false, "broken", caseFolder + "/OutputRecording_Log.txt", 0, 1,
+                            {"Output for BUS failed: broken"}};
+    EXPECT_EQ(RunCommandLine(context, prompt, openers.services, caseFolder + "/TQ Case Template.mdb,1,a.rec", err), 1);
+    EXPECT_NE(err.find("ended early: broken\nOutput for BUS failed: broken"), std::string::npos) << err;
     // A block skipped for its output or a block that failed (the others ran)
     // exits 1 naming the log and what each such block's log line says.
     for (const auto& [skipped, failed, text] :

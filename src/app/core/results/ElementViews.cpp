@@ -1151,6 +1151,9 @@ struct ColumnExport {
     std::string allTrialsTitle;
     std::string proposedName;
     bool hourglass = true;  // the pointer shows the hourglass while the export runs
+    // The bar goes before an error is told and, with several variables,
+    // before the file opens.
+    bool barHiddenFirst = false;
 };
 
 bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnExport& spec, std::string* written) {
@@ -1169,7 +1172,10 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
     RecordView(view, services, "Hourly", *path);
     std::optional<HourglassOn> busy;
     if (spec.hourglass) busy.emplace(services.hourglass);
-    const auto fail = [&](const std::string& text) { prompt.MessageBox(text); };
+    const auto fail = [&](const std::string& text) {
+        if (spec.barHiddenFirst && services.progressEnd) services.progressEnd();
+        prompt.MessageBox(text);
+    };
     // Trial "All" has no hours to locate; the chosen file is not created.
     if (AllTrials(view)) {
         prompt.MessageBox("Cannot plot hourly Monte Carlo simulation variables!", MsgButtons::OK,
@@ -1245,6 +1251,18 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
         out += "\r\n";
     }
     if (busy) return FinishExport(*path, out, services, written, *busy);
+    if (spec.barHiddenFirst) {
+        if (!WriteTextFile(*path, out, error)) {
+            fail(NumberedErrorText(error));
+            return false;
+        }
+        // Several variables: the bar goes before the file opens; one
+        // variable: after it.
+        if (several && services.progressEnd) services.progressEnd();
+        if (written) *written = *path;
+        if (!services.Automatic() && services.openFile) services.openFile(*path);
+        return true;
+    }
     return FinishExport(*path, out, services, written);
 }
 
@@ -1323,6 +1341,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     spec.proposedName = ProposedHourlyName(view);
     // The nomogram's hourly exports leave the pointer as it is.
     spec.hourglass = false;
+    spec.barHiddenFirst = true;
     return ExportColumns(view, services, spec, written);
 }
 
@@ -1727,7 +1746,8 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     const auto& rows = view.model.Selected();
     const std::vector<int> vars = view.options.CheckedVariables();
     if (!rows.empty() && !(view.start > view.end) && vars.size() >= 2) {
-        if (RefuseAllTrials(view, prompt)) return false;
+        // Several rows are refused first, by the several-variable export.
+        if (rows.size() < 2 && RefuseAllTrials(view, prompt)) return false;
         ColumnExport spec;
         spec.kind = ElementKind::Contingency;
         spec.match = MatchMonitored;
@@ -2000,9 +2020,13 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
     if (!path) return false;
     RecordView(view, services, study ? "Study" : monthly ? "Monthly" : "Yearly", *path);
     std::optional<HourglassOn> busy(std::in_place, services.hourglass);
-    // The nomogram export gives the pointer back before it tells an error.
+    // The nomogram export hides its bar and gives the pointer back before it
+    // tells an error.
     const auto fail = [&](const std::string& text) {
-        if (!interface) busy.reset();
+        if (!interface) {
+            if (services.progressEnd) services.progressEnd();
+            busy.reset();
+        }
         prompt.MessageBox(text);
     };
 

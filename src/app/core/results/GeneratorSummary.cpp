@@ -648,10 +648,12 @@ std::string Row(const GeneratorReportContext& c, FileKind kind, const GeneratorS
     f.push_back(rec(2, b.simpleCongestion));
     f.push_back(rec(3, b.simpleLoss));
     if (section == kGenAllHours) {
-        // The extremes and the spread are of the LMP itself.
-        f.push_back(rec(1, b.minLmp));
-        f.push_back(rec(1, b.maxLmp));
-        f.push_back(rec(1, b.stdLmp));
+        // The extremes and the spread go with the loss component's column;
+        // without the LMP itself they are not known either.
+        const auto spread = [&](double value) { return vars.Position(1) < 0 ? std::string("NA") : rec(3, value); };
+        f.push_back(spread(b.minLmp));
+        f.push_back(spread(b.maxLmp));
+        f.push_back(spread(b.stdLmp));
     } else {
         f.insert(f.end(), {"", "", ""});
     }

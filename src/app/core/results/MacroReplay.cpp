@@ -61,6 +61,7 @@ ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& regi
     };
     std::string error;
     bool read = false;
+    bool stepFailed = false;  // a step's error (already logged when unattended)
     std::optional<bool> outsideAllowed;  // asked once
     // Neither the macro nor its log may be the output of a block.
     const ProtectedFileScope macroHeld(macroPath);
@@ -102,25 +103,33 @@ ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& regi
                 const std::string problem = NamedOutputProblem(s.outputPath, folders);
                 if (!problem.empty()) return skip(s, problem);
             }
+            replay.notCompleted.clear();
             try {
                 (*step)(s, replay);
             } catch (const std::exception& e) {
                 // The replay ends with the error's description alone and
                 // the log as it stands; unattended, the log names the
-                // failure, the other blocks still run and the outcome counts
-                // it.
-                if (!unattended) throw StepError(e.what());
-                const std::string what = "Output for " + s.blockType + " failed: " + e.what();
-                log.Line(what);
-                outcome.problems.push_back(what);
+                // failure and the outcome counts it.
+                if (unattended) {
+                    const std::string what = "Output for " + s.blockType + " failed: " + e.what();
+                    log.Line(what);
+                    outcome.problems.push_back(what);
+                    ++outcome.failedBlocks;
+                }
+                throw StepError(e.what());
+            }
+            if (unattended && !replay.notCompleted.empty()) {
+                outcome.problems.insert(outcome.problems.end(), replay.notCompleted.begin(),
+                                        replay.notCompleted.end());
                 ++outcome.failedBlocks;
             }
         }, error);
     } catch (const StepError& e) {
         error = e.what();
+        stepFailed = true;
     }
     if (!read) {
-        if (unattended) log.Line(error);
+        if (unattended && !stepFailed) log.Line(error);
         outcome.kind = ReplayOutcome::EndedEarly;
         outcome.error = error;
     } else if (log.Problems()) {

@@ -52,6 +52,9 @@ struct ReplayContext {
     bool unattended = false;  // batch run or command line: boxes become log lines
     // Shows progress: the status panel text (after a run) and the form's label.
     std::function<void(const std::string& panel, const std::string& label)> status;
+    // Lines of a block that could not produce its output (already in the
+    // log); unattended, the block counts as failed and the replay goes on.
+    std::vector<std::string> notCompleted;
 };
 
 using ReplayStep = std::function<void(const AutoSettings&, ReplayContext&)>;
@@ -86,8 +89,9 @@ inline constexpr const char* kReplayLogName = "OutputRecording_Log.txt";
 // holds for the replay. A value that does not convert, a missing macro or
 // a step that throws ends the replay early: the outcome carries the error
 // for its box, the log keeps what came before, and the later blocks do not
-// run; unattended, the error is logged, and a step that throws is logged and
-// counted and the later blocks run. Every block's output is checked as it
+// run; unattended, the error is also logged and the failed block counted.
+// A block that could not produce its output (its line in notCompleted) is
+// counted as failed in an unattended replay, which goes on. Every block's output is checked as it
 // resolves (links followed): a control character in its name, a target
 // outside the allowed folders, a folder, or one of the case's own files
 // (its database, SimulationControl.txt, result files, this macro or its

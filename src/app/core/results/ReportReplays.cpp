@@ -17,11 +17,12 @@ void Status(ReplayContext& r, const std::string& panel, const std::string& label
     if (r.status) r.status(r.afterRun ? panel : std::string(), label);
 }
 
-// A block that cannot run: its log line; unattended (the command line, a
-// batch run) the block fails, so the replay does not end as a success.
+// A block that cannot run: its log line, and the replay goes on; unattended
+// (the command line, a batch run) the block counts as failed, so the replay
+// does not end as a success.
 void CannotComplete(ReplayContext& r, const std::string& text) {
-    if (r.unattended) throw std::runtime_error(text);
     r.log.Line(text);
+    r.notCompleted.push_back(text);
 }
 
 // Unattended: each box of the form becomes a log line naming the block.

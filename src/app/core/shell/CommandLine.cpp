@@ -85,6 +85,7 @@ int RunCommandLine(AppContext& context, Prompt& prompt, const ShellServices& ser
     const ReplayOutcome outcome = services.runAutomaticOutput(folder, file, false, true);
     if (outcome.kind == ReplayOutcome::EndedEarly) {
         err = "TQ: the replay of " + folder + file + " ended early: " + outcome.error;
+        for (const std::string& problem : outcome.problems) err += "\n" + problem;
         return 1;
     }
     if (outcome.skippedBlocks > 0 || outcome.failedBlocks > 0) {

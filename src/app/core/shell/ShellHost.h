@@ -26,7 +26,7 @@ struct ReplayOutcome {
     std::string error;
     std::string logPath;  // the replay log
     int skippedBlocks = 0;  // blocks that did not run (their output file refused)
-    int failedBlocks = 0;   // blocks whose step failed (command line: the replay went on)
+    int failedBlocks = 0;   // unattended: blocks that could not run or whose step failed
     std::vector<std::string> problems;  // the log lines of the skipped and the failed blocks
     explicit operator bool() const { return kind == Completed; }
 };

@@ -121,31 +121,25 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
         row->addStretch(1);
         row->addWidget(m_update);
         left->addLayout(row);
+    } else if (contingency) {
+        // The contingency filter ("ALL" first, then the active
+        // contingencies) and the refresh button beside it.
+        m_contingencies = new QComboBox(this);
+        m_contingencies->setObjectName("ConList");
+        m_contingencies->addItem("ALL");
+        auto* cl = new QHBoxLayout;
+        cl->addWidget(m_contingencies, 1);
+        m_update = new QPushButton("Refresh Contingency-Line List", this);
+        cl->addWidget(m_update);
+        left->addLayout(cl);
     } else {
         m_update = new QPushButton(line      ? "Refresh Line List"
                                    : shifter ? "Refresh Shifter List"
-                                   : busView ? "Refresh Bus List"
-                                             : "Update",
+                                             : "Refresh Bus List",
                                    filters);
         fl->addWidget(m_update, 0, Qt::AlignBottom);
     }
     m_update->setObjectName("cmdUpdate");
-    if (contingency) {
-        // The contingency filter: "ALL" first, then the active contingencies.
-        m_contingencies = new QComboBox(this);
-        m_contingencies->setObjectName("ConList");
-        m_contingencies->addItem("ALL");
-        db::Statement st = context.CaseConnection.Prepare(
-            "SELECT ID, Name FROM Contingency WHERE Active<>0 Order By Name");
-        while (st.Step()) m_contingencies->addItem(Q(st.GetText(1)).trimmed());
-        auto* cl = new QHBoxLayout;
-        cl->addWidget(m_contingencies, 1);
-        auto* refresh = new QPushButton("Refresh Contingency-Line List", this);
-        refresh->setObjectName("cmdUpdateContingency");
-        cl->addWidget(refresh);
-        QObject::connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
-        left->addLayout(cl);
-    }
     m_lists = new ElementListsPanel(m_model, this);
     left->addWidget(m_lists, 1);
     m_selection = new SelectionButtons(
@@ -269,6 +263,20 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
 }
 
 void ElementViewForm::FillFilters() {
+    if (m_contingencies) {
+        // Active contingencies by name after "ALL", which is chosen; without
+        // any the list keeps its entries.
+        std::vector<QString> names;
+        db::Statement st =
+            m_context.CaseConnection.Prepare("SELECT ID, Name FROM Contingency WHERE Active<>0 Order By Name");
+        while (st.Step()) names.push_back(Q(st.GetText(1)).trimmed());
+        if (!names.empty()) {
+            m_contingencies->clear();
+            m_contingencies->addItem("ALL");
+            for (const QString& name : names) m_contingencies->addItem(name);
+            m_contingencies->setCurrentIndex(0);
+        }
+    }
     const bool line = m_kind == app::ElementKind::Line;
     const bool shifter = m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine;
     const char* areaSql = shifter ? kTableAreaQuery : kAreaQuery;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -111,6 +112,54 @@ TEST_F(WrittenResults, Screenshot_PlotContingency) {
     ChartAndShow(app::ElementKind::Contingency, "PlotContingency", 3);
 }
 
+
+// The contingency form: its refresh button beside the contingency filter,
+// which lists "ALL" and the active contingencies by name; Load Selection
+// starts again from "ALL" before it takes the file's rows.
+TEST_F(WrittenResults, ContingencyFilterRefreshAndLoadSelection) {
+    context.CaseConnection.ExecuteScript("INSERT INTO Contingency VALUES (2,'Idle',0),(3,'Loss of B ',1);");
+    ElementViewForm form(app::ElementKind::Contingency, context, prompt, charts, {});
+    auto* refresh = form.findChild<QPushButton*>("cmdUpdate");
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(refresh->text().toStdString(), "Refresh Contingency-Line List");
+    EXPECT_TRUE(refresh->isVisibleTo(&form));
+    for (auto* button : form.findChildren<QPushButton*>())
+        EXPECT_NE(button->text().toStdString(), "Update") << button->objectName().toStdString();
+    auto* filter = form.findChild<QComboBox*>("ConList");
+    ASSERT_NE(filter, nullptr);
+    std::vector<std::string> names;
+    for (int i = 0; i < filter->count(); ++i) names.push_back(filter->itemText(i).toStdString());
+    EXPECT_EQ(names, (std::vector<std::string>{"ALL", "Loss of A", "Loss of B"}));
+    EXPECT_EQ(filter->currentIndex(), 0);
+    QTreeWidget* available = form.Lists()->AvailableList();
+    QTreeWidget* selected = form.Lists()->SelectedList();
+    EXPECT_EQ(available->topLevelItemCount(), 1);
+    struct Case {
+        int filterIndex;
+        int listed;
+    };
+    for (const Case& c : {Case{2, 0}, Case{1, 1}, Case{0, 1}}) {
+        SCOPED_TRACE(c.filterIndex);
+        form.Lists()->AddAllButton()->click();
+        filter->setCurrentIndex(c.filterIndex);
+        refresh->click();
+        EXPECT_EQ(available->topLevelItemCount(), c.listed);
+        EXPECT_EQ(selected->topLevelItemCount(), 0);  // a refresh empties the selection
+    }
+    const std::string file = (dir / "chosen.SEL").string();
+    app::testing::WriteText(file, "\"FORMAT: ContingencyName, FromBusID, ToBusID, CKT, Plot\"\r\n"
+                                  "\"Loss of A\",\"102\",\"103\",\"1\",\"Yes\"\r\n");
+    filter->setCurrentIndex(2);
+    refresh->click();
+    prompt.QueuePath(file);
+    form.findChild<QPushButton*>("cmdLoadSelection")->click();
+    EXPECT_EQ(filter->currentText().toStdString(), "ALL");
+    ASSERT_EQ(selected->topLevelItemCount(), 1);
+    EXPECT_EQ(available->topLevelItemCount(), 0);
+    // Without summary files each refresh says so; nothing else is told.
+    for (const std::string& message : prompt.Messages())
+        EXPECT_EQ(message, "The results are from an old version. TCC and TCH are not available.");
+}
 
 // A filter list whose table has no rows stays empty: no "All" without
 // entries to choose from.
