@@ -312,6 +312,7 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
             refresh();
             prompt.MessageBox("Importing successful!", app::MsgButtons::OK, app::MsgIcon::Information, "Import Data");
         } catch (const std::exception& e) {
+            refresh();  // the buses read before the bad line are listed
             prompt.MessageBox(std::string("System error:") + e.what(), app::MsgButtons::OK, app::MsgIcon::Information);
         }
     });

@@ -381,7 +381,7 @@ TEST_F(RequirementFormsUi, ComponentFilterBuilderImportAndScreenshot) {
     // Bus monitoring: a bad line stops the import; the buses before it stay listed.
     const fs::path csv = m_folder / "Bus_List.csv";
     std::ofstream(csv, std::ios::binary) << "ID,Name,BaseKV\r\n101,A,230\r\n12,abc\r\n";
-    int before = -1, after = -1;
+    int before = -1, after = -1, shownRows = -1;
     tq::test::WhenShown<QDialog>([&](QDialog& d) {
         const auto views = d.findChildren<QTableView*>();
         before = views[1]->model()->rowCount();
@@ -389,11 +389,14 @@ TEST_F(RequirementFormsUi, ComponentFilterBuilderImportAndScreenshot) {
         m_prompt.QueuePath(csv.string());
         ClickButton(&d, "cmdImport");
         after = views[1]->model()->rowCount();
+        shownRows = views[1]->verticalHeader()->count();  // the view was told of the change
         m_prompt.QueueAnswer(app::MsgResult::Yes);
         d.reject();
     });
     m_openers.Open(app::FormRequest{"frmFilter", "Bus Monitoring", {{"setType", "1"}}}, m_prompt);
+    EXPECT_NE(before, -1);
     EXPECT_EQ(after, 1);
+    EXPECT_EQ(shownRows, 1);
     const auto shown = m_prompt.Messages();
     ASSERT_GE(shown.size(), 2u);
     const std::string last = shown[shown.size() - 2];  // before the frame's question
