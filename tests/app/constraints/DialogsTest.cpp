@@ -537,6 +537,21 @@ TEST_F(ConstraintDialogsTest, AddContingencyDialogStopsAtTwoBranchesAndCleansUp)
     EXPECT_EQ(Dump("SELECT ContingencyID, BranchID, OutageType FROM ContingencyDefinition ORDER BY rowid"),
               (std::vector<std::string>{"4|1|2", "4|2|2"}));
     EXPECT_EQ(Dump("SELECT Name FROM Contingency WHERE ID = 4"), std::vector<std::string>{"Pair"});
+    // The proposed name passes the duplicate test as it stands, also when
+    // another contingency bears it; any other name must be free.
+    m_db.Execute("UPDATE Contingency SET Name = 'Contingency # 5' WHERE ID = 3");
+    struct Case {
+        const char* name;
+        bool saved;
+    };
+    for (const Case& c : {Case{"Pair", false}, Case{"Contingency # 5", true}}) {
+        app::AddContingencyDialog next(m_db, prompt);
+        ASSERT_EQ(next.name, "Contingency # 5");
+        next.Add(prompt, 0);
+        next.name = c.name;
+        EXPECT_EQ(next.Ok(prompt), c.saved) << c.name;
+        EXPECT_EQ(Dump("SELECT COUNT(*) FROM Contingency WHERE ID = 5"), std::vector<std::string>{c.saved ? "1" : "0"});
+    }
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ namespace {
 
 class BusListCsvTest : public tq::test::NetworkCase {};
 
-TEST_F(BusListCsvTest, ExportInSelectionOrderAndImportCheckedWhole) {
+TEST_F(BusListCsvTest, ExportInSelectionOrderAndImportLineByLine) {
     using namespace tq::app;
     m_db.ExecuteScript(
         "UPDATE Bus SET Name = 'B,x', Type = 1 WHERE BusID = 102; UPDATE Bus SET LoadAreaID = 0 WHERE BusID = 103;");
@@ -215,36 +215,49 @@ TEST_F(BusListCsvTest, ExportInSelectionOrderAndImportCheckedWhole) {
     std::stringstream ss;
     ss << in.rdbuf();
     EXPECT_EQ(ss.str().substr(0, 34), "ID,Name,BaseKV,Type,Area,Region\r\n2");
-    EXPECT_NE(ss.str().find("\r\n102,\"B,x\",230,1,N1,North\r\n"), std::string::npos);
+    // Fields as they stand: the comma of the name is not quoted.
+    EXPECT_NE(ss.str().find("\r\n102,B,x,230,1,N1,North\r\n"), std::string::npos);
     EXPECT_EQ(ss.str().find("\r\n103,"), std::string::npos);  // no load area
     EXPECT_LT(ss.str().find("201,"), ss.str().find("102,"));
 
-    // Import: the quoted name comes back whole.
+    // Import splits at every comma and keeps the first three fields.
     f.ImportBusList(path);
     ASSERT_EQ(f.selection.Size(), 2u);
-    EXPECT_EQ(f.selection.Items()[0].subs[0], "B,x");  // the list stays sorted by its first column
-    // A bad line anywhere leaves the selection as it was.
+    EXPECT_EQ(f.selection.Items()[0].text, "102");  // the list stays sorted by its first column
+    EXPECT_EQ(f.selection.Items()[0].subs, (std::vector<std::string>{"B", "x"}));
+    // The selection is emptied after the header; a bad line stops the import
+    // with the buses read before it listed.
     const auto write = [&](const std::string& text) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     };
-    write("ID,Name,BaseKV\r\n5,a,230\r\n12,abc\r\n");
-    try {
-        f.ImportBusList(path);
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("Bus_List.csv line 3"), std::string::npos) << e.what();
+    struct Case {
+        const char* text;
+        const char* badLine;  // nullptr: imported whole
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"ID,Name,BaseKV\r\n5,a,230\r\n12,abc\r\n", "line 3", {"5"}},
+        {"h\r\n7,a,230\r\n5,b,115\r\n7,c,115\r\n", "line 4", {"5", "7"}},  // an ID twice
+        {"h\r\nx5,a,230\r\n", "line 2", {}},
+        {"h\r\n5,a,230\r\n\r\n", "line 3", {"5"}},  // an empty last line
+        {"h\r\n\r\n5,a,230\r\n", "line 2", {}},
+        {"h\r\n-5,a,230,x\r\n", nullptr, {"-5"}},
+        {"h\r\n", nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        write(c.text);
+        f.selection.Add(FilterItem{999, "999", {"", ""}, false});  // replaced in every case
+        try {
+            f.ImportBusList(path);
+            EXPECT_EQ(c.badLine, nullptr) << c.text;
+        } catch (const std::runtime_error& e) {
+            ASSERT_NE(c.badLine, nullptr) << c.text << e.what();
+            EXPECT_NE(std::string(e.what()).find(std::string("Bus_List.csv ") + c.badLine), std::string::npos) << e.what();
+        }
+        std::vector<std::string> listed;
+        for (const FilterItem& i : f.selection.Items()) listed.push_back(i.text);
+        EXPECT_EQ(listed, c.listed) << c.text;
     }
-    EXPECT_EQ(f.selection.Size(), 2u);
-    write("h\r\n5,a,230\r\n5,b,115\r\n");
-    EXPECT_THROW(f.ImportBusList(path), std::runtime_error);
-    // A line without three fields stops the import, an empty last line too.
-    for (const char* text : {"h\r\nx5,a,230\r\n", "h\r\n5,a,230\r\n\r\n", "h\r\n\r\n5,a,230\r\n"}) {
-        write(text);
-        EXPECT_THROW(f.ImportBusList(path), std::runtime_error) << text;
-    }
-    write("h\r\n");
-    f.ImportBusList(path);
-    EXPECT_EQ(f.selection.Size(), 0u);
     EXPECT_THROW(f.ExportBusList((m_folder / "no" / "x.csv").string()), std::runtime_error);
 }
 

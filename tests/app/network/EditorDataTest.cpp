@@ -239,6 +239,11 @@ TEST_F(EditorDataTest, SchedulePanelLookupsAndDates) {
     EXPECT_EQ(ScheduleCircuits(m_db, "A", "B"), std::vector<std::string>{"1"});
     EXPECT_EQ(FindScheduleBranch(m_db, "B", "D", "1").row.branchId, 4);
     EXPECT_EQ(FindScheduleBranch(m_db, "D", "B", "1").row.branchId, 0);
+    // The circuit is matched as written: a padded one only by its padded text.
+    m_db.Execute("UPDATE Branch SET CKT = '1 ' WHERE BranchID = 4");
+    EXPECT_EQ(FindScheduleBranch(m_db, "B", "D", "1 ").row.branchId, 4);
+    EXPECT_EQ(FindScheduleBranch(m_db, "B", "D", "1").row.branchId, 0);
+    m_db.Execute("UPDATE Branch SET CKT = '1' WHERE BranchID = 4");
     struct Case {
         int mode;
         const char* d1;

@@ -174,6 +174,24 @@ TEST_F(ConnectionCountingTest, OneLinePerBusWithItsInServiceBranches) {
         EXPECT_EQ(m_db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64() - before, c.added ? 1 : 0) << c.answer;
     }
     EXPECT_THROW(tq::app::WriteBusConnectionCounting(m_db, (m_folder / "missing" / "x").string()), std::runtime_error);
+    // Any number is a bus number: zero and negatives as typed, a fraction
+    // as the whole-number column takes it (a half to the even neighbour);
+    // only what is no number or beyond the column is refused.
+    struct Number {
+        const char* answer;
+        long long id;  // -1 with `added` false: refused
+        bool added;
+    };
+    for (const Number& c : {Number{"0", 0, true}, Number{"-5", -5, true}, Number{"8.5", 8, true},
+                            Number{"9.5", 10, true}, Number{" -5 ", -1, false}, Number{"", -1, false},
+                            Number{"3000000000", -1, false}}) {
+        long long got = -1;
+        const std::string message = tq::app::AddGridBus(m_db, c.answer, &got, &opened);
+        EXPECT_EQ(message.empty(), c.added) << c.answer;
+        if (!c.added) continue;
+        EXPECT_EQ(got, c.id) << c.answer;
+        EXPECT_EQ(m_db.Scalar("SELECT Name FROM Bus WHERE BusID = ?1", {c.id}).AsText(), std::string("Bus") + c.answer);
+    }
 }
 
 }  // namespace

@@ -897,22 +897,24 @@ TEST_F(GridEditorUi, BusSelectionSelectsTheChosenBuses) {
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
-// The editors' commands that open a form keep the hourglass while it is
-// open, and leave no busy pointer behind. After the viewer only the branch
-// editor requeries its grid and counts as changed.
-TEST_F(GridEditorUi, ViewerAndBusSelectionShowTheHourglassWhileTheirFormIsOpen) {
+// The editors' viewer command keeps the hourglass while the viewer is open;
+// Bus Selection opens the component filter with the normal pointer. Neither
+// leaves a busy pointer behind. After the viewer only the branch editor
+// requeries its grid and counts as changed.
+TEST_F(GridEditorUi, ViewerShowsTheHourglassWhileOpenAndBusSelectionDoesNot) {
     ui::RegisterNetworkForms(nullptr, m_context, m_prompt, m_openers);
     struct Case {
         const char* editor;
         const char* button;
         const char* form;
         int busColumn, nameColumn;  // the first row's bus and its name in the grid; -1: not checked
+        bool hourglass;             // while the form is open
     };
     Db().Execute("INSERT OR IGNORE INTO PSSELoad (BusID, LoadID, Status, PL) VALUES (101, '1', -1, 5)");
-    for (const Case& c : {Case{"Bus", "cmdConnView", "frmConnViewer", 0, 1},
-                          Case{"frmLoad", "cmdConnView", "frmConnViewer", 0, 1},
-                          Case{"Branch", "cmdConnView", "frmConnViewer", 1, 2},
-                          Case{"Bus", "cmdBusSelection", "frmFilter", -1, -1}}) {
+    for (const Case& c : {Case{"Bus", "cmdConnView", "frmConnViewer", 0, 1, true},
+                          Case{"frmLoad", "cmdConnView", "frmConnViewer", 0, 1, true},
+                          Case{"Branch", "cmdConnView", "frmConnViewer", 1, 2, true},
+                          Case{"Bus", "cmdBusSelection", "frmFilter", -1, -1, false}}) {
         SCOPED_TRACE(std::string(c.editor) + " " + c.button);
         const bool branch = std::string(c.editor) == "Branch";
         bool opened = false, busy = false;
@@ -936,7 +938,7 @@ TEST_F(GridEditorUi, ViewerAndBusSelectionShowTheHourglassWhileTheirFormIsOpen) 
         });
         m_openers.Open(app::FormRequest{c.editor, c.editor, {}}, m_prompt);
         EXPECT_TRUE(opened);
-        EXPECT_TRUE(busy);
+        EXPECT_EQ(busy, c.hourglass);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         ui::RegisterNetworkForms(nullptr, m_context, m_prompt, m_openers);
     }

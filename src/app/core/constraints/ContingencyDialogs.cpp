@@ -189,7 +189,9 @@ bool AddContingencyDialog::Ok(Prompt& prompt, const std::vector<int>& shownOrder
                           "Add Contingency");
         return false;
     }
-    if (!m_db.Scalar("SELECT 1 FROM Contingency WHERE Name = ?1 AND ID <> ?2", {name, m_id}).IsNull()) {
+    // The proposed name passes as it stands; another name must be free.
+    if (name != "Contingency # " + std::to_string(m_id) &&
+        !m_db.Scalar("SELECT 1 FROM Contingency WHERE Name = ?1 AND ID <> ?2", {name, m_id}).IsNull()) {
         prompt.MessageBox("Duplicated contingency name!", MsgButtons::OK, MsgIcon::Exclamation, "Add a contingency");
         return false;
     }

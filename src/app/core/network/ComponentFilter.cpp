@@ -305,7 +305,8 @@ void ComponentFilter::ExportBusList(const std::string& path) const {
         for (int c = 0; c < 6; ++c) {
             const tq::db::Value v = st.GetValue(c);
             const std::string text = v.Type() == tq::db::ValueType::Real ? FormatSingle(v.Real()) : v.AsText();
-            out += (c ? "," : "") + CsvField(text);
+            // Fields as they stand: a name holding a comma is not quoted.
+            out += (c ? "," : "") + text;
         }
         out += "\r\n";
     }
@@ -318,25 +319,35 @@ void ComponentFilter::ImportBusList(const std::string& path) {
     const std::string where = std::filesystem::path(path).filename().string();
     std::string line;
     std::getline(in, line);  // the header, whatever it says
-    std::vector<FilterItem> items;
-    std::unordered_set<long long> seen;
-    for (long n = 2; std::getline(in, line); ++n) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::vector<std::string> f = ParseCsvFields(line);
-        const auto fail = [&](const std::string& why) {
-            throw std::runtime_error(where + " line " + std::to_string(n) + ": " + why);
-        };
-        if (f.size() < 3) fail("an ID, a name and a base kV are needed");
-        const std::string id = f[0];
-        char* end = nullptr;
-        const long long key = std::strtoll(id.c_str(), &end, 10);
-        if (id.empty() || *end != '\0' || key <= 0) fail("the ID \"" + id + "\" is no whole number");
-        if (!seen.insert(key).second) fail("the ID " + id + " is listed twice");
-        items.push_back(FilterItem{key, id, {f[1], f[2]}, false});
-    }
+    // The selection is replaced line by line: a bad line stops the import
+    // with the buses read before it listed.
     selection.Clear();
-    selection.Reserve(items.size());
-    for (FilterItem& item : items) selection.Add(std::move(item));
+    std::unordered_set<long long> seen;
+    try {
+        for (long n = 2; std::getline(in, line); ++n) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            std::vector<std::string> f;
+            for (std::size_t at = 0;;) {
+                const std::size_t comma = line.find(',', at);
+                f.push_back(line.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+                if (comma == std::string::npos) break;
+                at = comma + 1;
+            }
+            const auto fail = [&](const std::string& why) {
+                throw std::runtime_error(where + " line " + std::to_string(n) + ": " + why);
+            };
+            if (f.size() < 3) fail("an ID, a name and a base kV are needed");
+            const std::string id = f[0];
+            char* end = nullptr;
+            const long long key = std::strtoll(id.c_str(), &end, 10);
+            if (id.empty() || *end != '\0') fail("the ID \"" + id + "\" is no whole number");
+            if (!seen.insert(key).second) fail("the ID " + id + " is listed twice");
+            selection.Add(FilterItem{key, id, {f[1], f[2]}, false});
+        }
+    } catch (...) {
+        selection.Sort();
+        throw;
+    }
     selection.Sort();
 }
 

@@ -84,13 +84,13 @@ public:
 
     // Bus_List.csv (bus monitoring and bus selection). Export: header
     // "ID,Name,BaseKV,Type,Area,Region", then the selected buses in list
-    // order that have a load area in a region; a name holding a comma or a
-    // quote is quoted; CR LF. A write failure throws naming the file.
+    // order that have a load area in a region; fields as they stand, never
+    // quoted; CR LF. A write failure throws naming the file.
     void ExportBusList(const std::string& path) const;
-    // Import: the first line is skipped; every further line needs a whole
-    // number ID, at least three fields and an ID not seen before. The whole
-    // file is checked first: a bad line throws naming the file and the line,
-    // and the selection is unchanged; otherwise the selection is replaced.
+    // Import: the first line is skipped and the selection emptied; every
+    // further line, split at its commas, needs at least three fields, a whole
+    // number ID and an ID not seen before, and adds one bus. A bad line throws
+    // naming the file and the line; the buses read before it stay listed.
     void ImportBusList(const std::string& path);
     static std::string ImportQuestion() { return "Continue to import will change the selection list.\r\nContinue?"; }
 

@@ -325,8 +325,12 @@ void DeleteGridRow(tq::db::Connection& db, GridKind kind, long long key) {
 std::string AddGridBus(tq::db::Connection& db, const std::string& answer, long long* busId,
                        const std::vector<long long>* openedWith) {
     double v = 0.0;
-    if (!ParseNumber(answer, &v) || v != std::floor(v) || v <= 0 || v > 2147483647.0)
-        return "The assigned bus number is not valid.";
+    // Any number names a bus: the number column takes it as a whole number,
+    // a half going to the even neighbour (42.5 is 42), zero and negatives
+    // as they stand. Only a number beyond the column's range is refused.
+    if (!ParseNumber(answer, &v)) return "The assigned bus number is not valid.";
+    v = std::nearbyint(v);
+    if (v < -2147483648.0 || v > 2147483647.0) return "The assigned bus number is not valid.";
     const long long id = static_cast<long long>(v);
     if ((openedWith && std::binary_search(openedWith->begin(), openedWith->end(), id)) || BusExists(db, id))
         return "The assigned new bus number exists in current case. please choose another one.";

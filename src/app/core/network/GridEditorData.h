@@ -78,8 +78,8 @@ GridQuestion GridDeleteQuestion(tq::db::Connection& db, GridKind kind, const Gri
 void DeleteGridRow(tq::db::Connection& db, GridKind kind, long long key);
 
 // Adding rows ("" on success, else the message and nothing added).
-// A bus: "The assigned bus number is not valid." for an empty or non-numeric
-// answer, "The assigned new bus number exists in current case. please choose
+// A bus: "The assigned bus number is not valid." for an empty, non-numeric or
+// out-of-range answer, "The assigned new bus number exists in current case. please choose
 // another one." for a number among openedWith (the ascending bus numbers the
 // editor read when it opened; a number deleted since is still refused) or in
 // the table now (two buses never share a number); the row gets the editor's

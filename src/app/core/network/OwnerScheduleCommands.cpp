@@ -147,7 +147,7 @@ ScheduleListRow FindScheduleBranch(tq::db::Connection& db, const std::string& fr
     ScheduleListRow r;
     tq::db::Statement st = db.Prepare(
         "SELECT b.BranchID, b.FromBus, b.ToBus, b.CKT FROM Branch AS b INNER JOIN Bus AS f ON b.FromBus = f.BusID "
-        "INNER JOIN Bus AS t ON b.ToBus = t.BusID WHERE f.Name = ?1 AND t.Name = ?2 AND TRIM(b.CKT) = TRIM(?3) "
+        "INNER JOIN Bus AS t ON b.ToBus = t.BusID WHERE f.Name = ?1 AND t.Name = ?2 AND b.CKT = ?3 "
         "ORDER BY b.BranchID");
     st.Bind(1, fromName);
     st.Bind(2, toName);

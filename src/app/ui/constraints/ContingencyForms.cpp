@@ -173,6 +173,9 @@ ContingencyEditorForm::ContingencyEditorForm(QWidget* parent, tq::db::Connection
     m_active = new QCheckBox("Monitored");
     m_commit = new QCheckBox("Commitment");
     m_dispatch = new QCheckBox("Dispatch");
+    m_active->setObjectName("chkActive");
+    m_commit->setObjectName("ChkCommit");
+    m_dispatch->setObjectName("ChkDispatch");
     for (QCheckBox* c : {m_active, m_commit, m_dispatch}) top->addWidget(c);
     layout->addLayout(top);
     connect(m_active, &QCheckBox::toggled, this, [this](bool on) {
@@ -183,6 +186,7 @@ ContingencyEditorForm::ContingencyEditorForm(QWidget* parent, tq::db::Connection
     auto* body = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     m_tips = new QLabel;
+    m_tips->setObjectName("TipsForSelection");
     left->addWidget(m_tips);
     m_candidates = NewList(kBranchHeaders);
     m_candidates->setObjectName("ListView1");
@@ -480,6 +484,7 @@ AddContingencyForm::AddContingencyForm(QWidget* parent, tq::db::Connection& db, 
     m_name->setObjectName("txtName");
     top->addWidget(m_name, 1);
     m_active = new QCheckBox("Active");
+    m_active->setObjectName("chkActive");
     m_active->setChecked(true);
     top->addWidget(m_active);
     layout->addLayout(top);

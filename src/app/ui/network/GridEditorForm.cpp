@@ -686,10 +686,7 @@ void GridEditorForm::ConnectionCountingCommand() {
 void GridEditorForm::BusSelectionCommand() {
     if (RowCount() == 0) return;
     m_env.selectedBusIds = {0};
-    {
-        const BusyPointer busy;  // while the filter loads and is shown
-        OpenForm(m_env, "frmFilter", "Bus Selection", {{"setType", "1"}, {"bBusSelection", "1"}});
-    }
+    OpenForm(m_env, "frmFilter", "Bus Selection", {{"setType", "1"}, {"bBusSelection", "1"}});
     // The chosen buses join the rows already selected.
     for (const std::int32_t id : m_env.selectedBusIds)
         for (int r = 0; r < RowCount(); ++r)

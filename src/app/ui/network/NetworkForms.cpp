@@ -312,6 +312,7 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
             refresh();
             prompt.MessageBox("Importing successful!", app::MsgButtons::OK, app::MsgIcon::Information, "Import Data");
         } catch (const std::exception& e) {
+            refresh();  // the buses read before the bad line are listed
             prompt.MessageBox(std::string("System error:") + e.what(), app::MsgButtons::OK, app::MsgIcon::Information);
         }
     });
@@ -334,8 +335,9 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
             if (busSelection) env.selectedBusIds = filter->SelectedBusIDs();
             dialog.accept();
         } catch (const std::exception& e) {
-            QApplication::restoreOverrideCursor();
+            // The error is shown under the hourglass; the pointer comes back after it.
             prompt.MessageBox(e.what());
+            QApplication::restoreOverrideCursor();
             // The flag writers end the dialog after their error (its writes
             // are rolled back); the others leave it open for Cancel.
             if ((mode == 1 && !busSelection) || mode == 2 || mode == 6) dialog.accept();

@@ -708,6 +708,28 @@ TEST_F(ConstraintFormsUi, GeneratorOutageControlsHiddenWithoutGeneratorOutages) 
     }
 }
 
+// The contingency's flags and the candidate label carry their names and
+// captions; the label names the candidates shown; the add dialog's flag too.
+TEST_F(ConstraintFormsUi, ContingencyFlagsAndCandidateLabelAreNamed) {
+    ui::ContingencyListForm list(nullptr, m_context, m_prompt);
+    ui::ContingencyEditorForm editor(nullptr, Db(), list.Core().Graph(), "C1", m_prompt);
+    const std::pair<const char*, const char*> flags[] = {
+        {"chkActive", "Monitored"}, {"ChkCommit", "Commitment"}, {"ChkDispatch", "Dispatch"}};
+    for (const auto& [name, caption] : flags) {
+        auto* box = editor.findChild<QCheckBox*>(name);
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_EQ(box->text(), caption);
+    }
+    auto* tips = editor.findChild<QLabel*>("TipsForSelection");
+    ASSERT_NE(tips, nullptr);
+    ClickButton(&editor, "cmdShowAllGens");
+    EXPECT_EQ(tips->text(), "Generators to select:");
+    ui::AddContingencyForm add(nullptr, Db(), m_prompt);
+    auto* active = add.findChild<QCheckBox*>("chkActive");
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->text(), "Active");
+}
+
 // A refused move changes no selection: the selected candidates and member
 // rows stay selected. Moved rows arrive unselected.
 TEST_F(ConstraintFormsUi, ContingencyEditorKeepsSelectionsAfterARefusal) {

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/NetworkUiFixture.h"
+#include "app/ui/PointerPrompt.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/network/AreaForms.h"
 #include "app/ui/network/NetworkForms.h"
@@ -377,10 +378,10 @@ TEST_F(RequirementFormsUi, ComponentFilterBuilderImportAndScreenshot) {
     m_openers.Open(app::FormRequest{"frmFilter", "Line Monitoring", {{"setType", "2"}}}, m_prompt);
     EXPECT_EQ(built, "(VoltageLevel>=230)AND (FromRegion='North')");
 
-    // Bus monitoring: a bad line refuses the whole file.
+    // Bus monitoring: a bad line stops the import; the buses before it stay listed.
     const fs::path csv = m_folder / "Bus_List.csv";
     std::ofstream(csv, std::ios::binary) << "ID,Name,BaseKV\r\n101,A,230\r\n12,abc\r\n";
-    int before = -1, after = -1;
+    int before = -1, after = -1, shownRows = -1;
     tq::test::WhenShown<QDialog>([&](QDialog& d) {
         const auto views = d.findChildren<QTableView*>();
         before = views[1]->model()->rowCount();
@@ -388,11 +389,14 @@ TEST_F(RequirementFormsUi, ComponentFilterBuilderImportAndScreenshot) {
         m_prompt.QueuePath(csv.string());
         ClickButton(&d, "cmdImport");
         after = views[1]->model()->rowCount();
+        shownRows = views[1]->verticalHeader()->count();  // the view was told of the change
         m_prompt.QueueAnswer(app::MsgResult::Yes);
         d.reject();
     });
     m_openers.Open(app::FormRequest{"frmFilter", "Bus Monitoring", {{"setType", "1"}}}, m_prompt);
-    EXPECT_EQ(before, after);
+    EXPECT_NE(before, -1);
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(shownRows, 1);
     const auto shown = m_prompt.Messages();
     ASSERT_GE(shown.size(), 2u);
     const std::string last = shown[shown.size() - 2];  // before the frame's question
@@ -461,6 +465,32 @@ TEST_F(RequirementFormsUi, ComponentFilterOpensAfterASelectionError) {
         << m_prompt.Shown().front().text;
     EXPECT_EQ(m_prompt.Shown().front().icon, app::MsgIcon::None);
     EXPECT_EQ(Db().TransDepth(), base);
+}
+
+// A write of OK that fails is told under the hourglass, the normal pointer
+// comes back after it, and the dialog stays open for Cancel.
+TEST_F(RequirementFormsUi, ComponentFilterOkErrorShownUnderTheHourglass) {
+    tq::test::PointerPrompt pointer;
+    app::FormOpeners openers;
+    ui::RegisterNetworkForms(nullptr, m_context, pointer, openers);
+    const int base = Db().TransDepth();
+    bool openAfterOk = false;
+    tq::test::WhenShown<QDialog>([&](QDialog& d) {
+        Db().Execute("DROP TABLE Ownership_Bus");  // inside the dialog's transaction
+        ClickButton(&d, "cmdOK");
+        openAfterOk = d.isVisible();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        pointer.QueueAnswer(app::MsgResult::Yes);
+        d.reject();
+    });
+    openers.Open(app::FormRequest{"frmFilter", "Select Bus for Owner", {{"setType", "7"}, {"setArg", "1"}}}, pointer);
+    EXPECT_TRUE(openAfterOk);
+    ASSERT_GE(pointer.shown.size(), 2u);
+    EXPECT_NE(pointer.shown[0].first.find("Ownership_Bus"), std::string::npos) << pointer.shown[0].first;
+    EXPECT_TRUE(pointer.shown[0].second);
+    EXPECT_FALSE(pointer.shown[1].second);  // Cancel's question
+    EXPECT_EQ(Db().TransDepth(), base);
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Ownership_Bus'").AsInt64(), 1);
 }
 
 TEST_F(RequirementFormsUi, OwnerBusFilterShowsTwoCandidateColumns) {
