@@ -468,6 +468,10 @@ bool GisContourForm::LoadConfig() {
     }
     if (m_syncAreas) m_syncAreas();
     ShowBreakpoints();
+    // A breakpoint read from the file shows its value line as it stands.
+    for (int i = 0; i < 5; ++i)
+        if (!c.valueTexts[static_cast<std::size_t>(i)].empty())
+            m_breaks[static_cast<std::size_t>(i)]->setText(QString::fromStdString(c.valueTexts[static_cast<std::size_t>(i)]));
     PaintSwatches();
     m_dataReady = true;
     return true;

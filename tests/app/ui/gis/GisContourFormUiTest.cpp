@@ -140,6 +140,9 @@ TEST_F(GisContourUi, ConfigurationSavedAndLoadedThenACalculatorThatFailsDrawsNot
     ASSERT_TRUE(form.LoadConfig());
     EXPECT_EQ(form.Ramp().values[2], 200);
     EXPECT_EQ(form.Brightness(), 20);
+    // The boxes show the value lines as the file holds them.
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtNormal")->text(), " 200");
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtMin")->text(), " -10000");
     // A loaded configuration makes Draw possible; a calculator that cannot run draws nothing.
     form.program = (m_folder / "no-such-calculator").string();
     const auto before = m_prompt.Messages().size();
