@@ -209,10 +209,29 @@ TEST(ContourMask, LayerOrderByShapeOption) {
         OrderMapLayers(set, shape);
         EXPECT_EQ(names(set), (V{kBusLayer, kBranchLayer, kUsaLayer, kCanadaLayer, kMaskLayer, kContourLayer}));
     }
-    // "Last Result" brings no mask back: the contour at the bottom.
-    set = make({kContourLayer, kUsaLayer, kCanadaLayer, kBusLayer});
-    OrderMapLayers(set, 0);
-    EXPECT_EQ(names(set), (V{kBusLayer, kUsaLayer, kCanadaLayer, kContourLayer}));
+    // Without the mask ("Last Result") and without one of the network
+    // layers the same moves hold: "Branch.tab" to 2, "USA" after the
+    // network layers found, the contour to n - 1 (shape 0) or n.
+    struct Case {
+        std::vector<const char*> before;
+        int shape;
+        V after;
+    };
+    const Case cases[] = {
+        {{kContourLayer, kUsaLayer, kCanadaLayer, kBusLayer}, 0, {kBusLayer, kUsaLayer, kContourLayer, kCanadaLayer}},
+        {{kContourLayer, kUsaLayer, kCanadaLayer, kBusLayer}, 1, {kBusLayer, kUsaLayer, kCanadaLayer, kContourLayer}},
+        {{kUsaLayer, kCanadaLayer, kBranchLayer}, 0, {kBranchLayer, kUsaLayer, kCanadaLayer}},
+        {{kCanadaLayer, kUsaLayer, kContourLayer, kMaskLayer}, 2, {kUsaLayer, kCanadaLayer, kMaskLayer, kContourLayer}},
+        // "Canada" stays where it is.
+        {{kUsaLayer, kContourLayer, kCanadaLayer, kBusLayer}, 2, {kBusLayer, kUsaLayer, kCanadaLayer, kContourLayer}},
+        {{kCanadaLayer, kContourLayer, kUsaLayer}, 0, {kUsaLayer, kContourLayer, kCanadaLayer}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        LayerSet one;
+        for (const char* name : cases[i].before) one.Ensure(name);
+        OrderMapLayers(one, cases[i].shape);
+        EXPECT_EQ(names(one), cases[i].after) << "case " << i;
+    }
 }
 
 // The base layers made by the build in the program folder.

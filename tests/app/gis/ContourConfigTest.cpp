@@ -45,6 +45,14 @@ TEST(GisContourConfig, TextAndRoundTrip) {
         ParseContourConfig("Colour Scheme\n Normal Value\nNormal Value\n abc\nSelected Canada\n 3 12 40 x\n");
     EXPECT_EQ(odd.ramp.values[2], 0);
     EXPECT_EQ(odd.provinces, (std::vector<int>{3}));
+
+    // The value lines of the breakpoints read are kept as they stand, for
+    // the boxes; a value that is no number and a missing key leave "".
+    const ContourConfig texts =
+        ParseContourConfig("Maximum Value\r\n 10000.50\r\nBreaklow Value\n -5e3\nNormal Value\n abc\n");
+    EXPECT_EQ(texts.valueTexts, (std::array<std::string, 5>{" 10000.50", "", "", " -5e3", ""}));
+    EXPECT_EQ(texts.ramp.values[0], static_cast<double>(10000.5f));
+    EXPECT_EQ(texts.ramp.values[3], -5000);
 }
 
 }  // namespace

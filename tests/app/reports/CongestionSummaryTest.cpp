@@ -214,5 +214,37 @@ TEST_F(CongestionSummaryTest, AMissingFileIsReportedPerKindAndTheRunGoesOn) {
     EXPECT_DOUBLE_EQ(report.Workbook().Sheets()[0].Cell(5, 2)->number, 0.01);
 }
 
+TEST_F(CongestionSummaryTest, MonitoredLineCircuitsMatchTrimmedFromTheFileAsStoredInTheCase) {
+    struct Case {
+        const char* stored;  // Branch.CKT of both monitored branches
+        const char* file;    // circuit of both monitored lines in the file
+        std::int64_t first, second;
+    };
+    const Case cases[] = {
+        {"1", "1", 1, 2},
+        {"1", "1 ", 1, 2},   // blank-padded in the file
+        {"1", " 1", 1, 2},
+        {"1 ", "1", 0, 0},   // the case's circuit is not trimmed
+        {"2", "1 ", 0, 0},
+    };
+    for (const Case& c : cases) {
+        Exec("UPDATE Branch SET CKT='" + std::string(c.stored) + "';");
+        ResultBytes f;
+        f.Header(2010, 1, 1, 2010, 1, 1).I32(1).I32(0).I32(2);
+        f.I32(5).Field("Loss A", 255).I32(0);
+        f.I32(2).Branch(101, 102, c.file, 100).Branch(102, 103, c.file, 100);
+        for (int h = 0; h < 24; ++h) f.Floats({1, 2, h < 3 ? 100.0f : 0.0f, 1, 2, h < 5 ? 10.0f : 0.0f});
+        f.Save(Path("HourlyContingency_2010.bin"));
+        CongestionSummary report(db, folder.string());
+        report.Run({});
+        const auto& rows = report.Rows(CongestionKind::Contingency);
+        ASSERT_EQ(rows.size(), 2u) << c.stored << "|" << c.file;
+        EXPECT_EQ(rows[0].position, c.first) << c.stored << "|" << c.file;
+        EXPECT_EQ(rows[1].position, c.second) << c.stored << "|" << c.file;
+        EXPECT_EQ(rows[0].hours, c.first ? 3 : 0) << c.stored << "|" << c.file;
+        EXPECT_FLOAT_EQ(rows[1].cost, c.second ? 50.0f : 0.0f) << c.stored << "|" << c.file;
+    }
+}
+
 }  // namespace
 }  // namespace tq::app

@@ -194,19 +194,19 @@ bool MaskCovers(const MapLayer& mask, MapPoint p) {
 bool IsBaseLayer(const std::string& name) { return name == kUsaLayer || name == kCanadaLayer; }
 
 void OrderMapLayers(LayerSet& layers, int areaSelectionIndex) {
-    int top = 0;
-    for (const char* name : {kBusLayer, kBranchLayer, kUsaLayer, kCanadaLayer})
-        if (layers.Move(name, top + 1)) ++top;
+    int found = 0;
+    if (layers.Move(kBusLayer, 1)) ++found;
+    if (layers.Move(kBranchLayer, 2)) ++found;
+    layers.Move(kUsaLayer, 1 + found);
+    // Then the mask and the contour at the bottom, whether or not both are
+    // on the map (the contour of "Last Result" comes without its mask).
     const int n = static_cast<int>(layers.Layers().size());
-    const bool mask = layers.Find(kMaskLayer) != nullptr;
-    if (!mask) {
-        layers.Move(kContourLayer, n);
-    } else if (areaSelectionIndex == 0) {
-        layers.Move(kMaskLayer, n);
-        layers.Move(kContourLayer, n - 1);
-    } else {
+    if (areaSelectionIndex == 1 || areaSelectionIndex == 2) {
         layers.Move(kMaskLayer, n - 1);
         layers.Move(kContourLayer, n);
+    } else {
+        layers.Move(kMaskLayer, n);
+        layers.Move(kContourLayer, n - 1);
     }
 }
 

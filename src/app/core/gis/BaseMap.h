@@ -61,9 +61,10 @@ void CutMask(MapLayer& mask, int areaSelectionIndex, const MapLayer* usa, const 
 bool MaskCovers(const MapLayer& mask, MapPoint p);
 
 // The order after a contour display or "Last Result" (position 1 on top):
-// "Bus.tab", "Branch.tab", then the base layers; at the bottom for shape
-// options 1 and 2 the mask over "Contour.tab" (the mask hides the contour
-// outside its holes), for 0 "Contour.tab" over the mask.
+// "Bus.tab" to 1, "Branch.tab" to 2, "USA" after those found; then with n
+// layers, for shape options 1 and 2 the mask to n - 1 and "Contour.tab" to
+// n (the mask hides the contour outside its holes), for 0 the mask to n
+// and "Contour.tab" to n - 1 (the contour over the whole mask).
 void OrderMapLayers(LayerSet& layers, int areaSelectionIndex);
 // True for the base layers "USA" and "Canada".
 bool IsBaseLayer(const std::string& name);

@@ -67,6 +67,7 @@ ContourConfig ParseContourConfig(const std::string& text, ContourConfig c) {
     std::string key, value;
     while (std::getline(in, key)) {
         if (!std::getline(in, value)) value.clear();
+        if (!value.empty() && value.back() == '\r') value.pop_back();  // CR LF lines
         key = TrimCopy(key, " \t\r");
         double v = 0;
         const bool number = ParseNumber(value, v);
@@ -95,7 +96,10 @@ ContourConfig ParseContourConfig(const std::string& text, ContourConfig c) {
                 const std::string k = kRampKeys[i];
                 RGBColor& col = c.ramp.colors[static_cast<std::size_t>(i)];
                 if (!number) continue;
-                if (key == k + " Value") c.ramp.values[static_cast<std::size_t>(i)] = static_cast<float>(v);
+                if (key == k + " Value") {
+                    c.ramp.values[static_cast<std::size_t>(i)] = static_cast<float>(v);
+                    c.valueTexts[static_cast<std::size_t>(i)] = value;
+                }
                 if (key == k + " Red") col.red = std::clamp(static_cast<int>(v), 0, 255);
                 if (key == k + " Green") col.green = std::clamp(static_cast<int>(v), 0, 255);
                 if (key == k + " Blue") col.blue = std::clamp(static_cast<int>(v), 0, 255);

@@ -21,6 +21,9 @@ struct ContourConfig {
     // Whether a read file held the "Selected States" / "Selected Canada"
     // key: a selection whose key is missing stays as it was.
     bool statesRead = false, provincesRead = false;
+    // The value lines of the breakpoint keys read, as they stand ("" for a
+    // key not read): the breakpoint boxes show them.
+    std::array<std::string, 5> valueTexts{};
 };
 
 std::string ContourConfigText(const ContourConfig& config);

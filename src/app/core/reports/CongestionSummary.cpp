@@ -235,7 +235,9 @@ void CongestionSummary::Accumulate(CongestionKind kind, bool ownerReport) {
             const std::string name = Trimmed(c.name);
             for (const auto& checked : c.checked) {
                 ++line;
-                const auto it = byKey.find({name, checked.branch.fromBus, checked.branch.toBus, checked.branch.circuit});
+                // The file's circuit is trimmed, the row's taken as stored.
+                const auto it =
+                    byKey.find({name, checked.branch.fromBus, checked.branch.toBus, Trimmed(checked.branch.circuit)});
                 if (it != byKey.end())
                     for (std::size_t r : it->second) rows[r].position = line;
             }

@@ -175,7 +175,7 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
         const QByteArray upDownName = QString("CmbUpDown%1").arg(i + 1).toLatin1();
         pg->addWidget(MakeUpDownArrows(plot, upDownName.constData(),
                                        [this, &value](bool up) {
-                                           value += up ? m_step : -m_step;
+                                           value = static_cast<float>(value) + (up ? m_step : -m_step);
                                            ShowBreakpoints();
                                        }),
                       i, 3, 1, 2);
@@ -468,6 +468,10 @@ bool GisContourForm::LoadConfig() {
     }
     if (m_syncAreas) m_syncAreas();
     ShowBreakpoints();
+    // A breakpoint read from the file shows its value line as it stands.
+    for (int i = 0; i < 5; ++i)
+        if (!c.valueTexts[static_cast<std::size_t>(i)].empty())
+            m_breaks[static_cast<std::size_t>(i)]->setText(QString::fromStdString(c.valueTexts[static_cast<std::size_t>(i)]));
     PaintSwatches();
     m_dataReady = true;
     return true;
@@ -531,7 +535,7 @@ bool GisContourForm::GetData() {
     for (const GisBus& b : buses) values.push_back(b.value);
     const auto breaks = BreakpointsFromValues(values);
     for (int i = 0; i < 5; ++i) m_ramp.values[static_cast<std::size_t>(i)] = breaks[static_cast<std::size_t>(i)];
-    m_step = (m_ramp.values[0] - m_ramp.values[4]) / 100.0;
+    m_step = (static_cast<float>(m_ramp.values[0]) - static_cast<float>(m_ramp.values[4])) / 100.0f;
     m_dataReady = true;
     m_unit = kUnits[m_variable->currentIndex()];
     m_unitLabel->setText(QString::fromStdString("( Unit: " + m_unit + " )"));

@@ -88,7 +88,7 @@ private:
     app::gis::AreaSelection& m_selection;
     int& m_areaIndex;
     app::gis::ColorRamp m_ramp;
-    double m_step = 200;
+    float m_step = 200;  // the breakpoints and their step are single precision
     bool m_dataReady = false;
     bool m_monteCarlo = false;
     std::string m_unit;

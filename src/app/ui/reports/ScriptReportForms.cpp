@@ -15,9 +15,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -142,6 +144,8 @@ SummaryReportForm::SummaryReportForm(app::AppContext& context, app::Prompt& prom
     m_status = Named(new QLabel(this), "labStatus");
     layout->addWidget(m_status);
     resize(560, 380);
+    m_loadSize = size();
+    m_loadFont = font().pointSizeF();
 
     try {
         db::Statement st = context.CaseConnection.Prepare("SELECT Name FROM Owner ORDER BY Name");
@@ -169,6 +173,25 @@ SummaryReportForm::SummaryReportForm(app::AppContext& context, app::Prompt& prom
     });
     connect(run, &QPushButton::clicked, this, [this] { Generate(); });
     connect(m_exit, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void SummaryReportForm::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (m_loadSize.isEmpty() || m_loadFont <= 0) return;
+    const double ratio = std::min(static_cast<double>(width()) / m_loadSize.width(),
+                                  static_cast<double>(height()) / m_loadSize.height());
+    if (ratio <= 0) return;
+    // The form's controls: those on the form and in its frames (not the
+    // inner parts of a list or a combo box).
+    for (QWidget* w : findChildren<QWidget*>()) {
+        QWidget* parent = w->parentWidget();
+        if (parent != this && !qobject_cast<QGroupBox*>(parent)) continue;
+        // A text box keeps its size also inside a frame whose font grows.
+        const bool textBox = qobject_cast<QLineEdit*>(w) != nullptr;
+        QFont f = w->font();
+        f.setPointSizeF(textBox ? m_loadFont : m_loadFont * ratio);
+        w->setFont(f);
+    }
 }
 
 void SummaryReportForm::Apply(const app::SummaryReportSettings& s) {

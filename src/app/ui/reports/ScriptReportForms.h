@@ -47,9 +47,16 @@ public:
     const std::string& Failure() const { return m_failure; }
     ScriptReportHost host;
 
+protected:
+    // The controls' fonts follow the form's size: the font at load times the
+    // smaller of the width and height ratios (text boxes keep theirs).
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     app::AppContext& m_context;
     app::Prompt& m_prompt;
+    QSize m_loadSize;
+    qreal m_loadFont = 0;
     QRadioButton* m_whole = nullptr;
     QRadioButton* m_owner = nullptr;
     QListWidget* m_owners = nullptr;

@@ -65,6 +65,16 @@ TEST_F(GisContourUi, SlidersBreakpointsAndRefusals) {
     form.findChild<QLineEdit*>("TxtMin")->setText("-10000");
     ignoreMax->click();
     ignoreMin->click();
+    // The up and down buttons add and take the step in single precision.
+    form.findChild<QLineEdit*>("TxtMin")->setText("0.1");
+    ignoreMin->click();
+    form.findChild<QWidget*>("CmbUpDown5")->findChild<QToolButton*>("up")->click();
+    EXPECT_EQ(form.Ramp().values[4], static_cast<double>(0.1f + 200.0f));
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtMin")->text(), "200.1");
+    form.findChild<QWidget*>("CmbUpDown5")->findChild<QToolButton*>("down")->click();
+    EXPECT_EQ(form.Ramp().values[4], static_cast<double>((0.1f + 200.0f) - 200.0f));
+    form.findChild<QLineEdit*>("TxtMin")->setText("-10000");
+    ignoreMin->click();
 
     // No bus is price-monitored with a place.
     EXPECT_FALSE(form.GetData());
@@ -130,6 +140,9 @@ TEST_F(GisContourUi, ConfigurationSavedAndLoadedThenACalculatorThatFailsDrawsNot
     ASSERT_TRUE(form.LoadConfig());
     EXPECT_EQ(form.Ramp().values[2], 200);
     EXPECT_EQ(form.Brightness(), 20);
+    // The boxes show the value lines as the file holds them.
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtNormal")->text(), " 200");
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtMin")->text(), " -10000");
     // A loaded configuration makes Draw possible; a calculator that cannot run draws nothing.
     form.program = (m_folder / "no-such-calculator").string();
     const auto before = m_prompt.Messages().size();

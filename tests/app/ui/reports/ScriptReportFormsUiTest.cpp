@@ -7,7 +7,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QApplication>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -328,6 +331,36 @@ TEST_F(ScriptReportsUi, UnattendedReportsWithoutAWorkbookFailTheirBlock) {
     EXPECT_NE(FirstMessage().find("is a folder"), std::string::npos) << FirstMessage();
     EXPECT_TRUE(m_script.started.empty());
     EXPECT_TRUE(std::filesystem::is_directory(Workbook("Folder") + "/inside"));
+}
+
+// The summary form's controls take the font at load times the smaller of
+// the width and height ratios; the text boxes keep theirs.
+TEST_F(ScriptReportsUi, SummaryFormFontsFollowItsSize) {
+    ui::SummaryReportForm form(m_context, m_prompt);
+    const QSize load = form.size();
+    const qreal base = form.font().pointSizeF();
+    ASSERT_GT(base, 0);
+    struct Case {
+        int width, height;
+        double ratio;
+    };
+    const Case cases[] = {{load.width() * 3 / 2, load.height() * 3 / 2, 1.5},
+                          {load.width() * 2, load.height() * 5 / 4, 1.25},
+                          {load.width(), load.height() * 2, 1.0},
+                          {load.width() * 3 / 4, load.height(), 0.75}};
+    for (const Case& c : cases) {
+        const QSize before = form.size();
+        form.resize(c.width, c.height);
+        QResizeEvent event(form.size(), before);
+        QApplication::sendEvent(&form, &event);
+        const double expected = base * std::min(static_cast<double>(form.width()) / load.width(),
+                                                static_cast<double>(form.height()) / load.height());
+        EXPECT_NEAR(expected, base * c.ratio, base * 0.01) << c.width << "x" << c.height;
+        for (const char* name : {"cmdZOZIReport", "cmdExit", "optOwner", "lstOwner", "cmbMonteCarlo", "labStatus"})
+            EXPECT_DOUBLE_EQ(form.findChild<QWidget*>(name)->font().pointSizeF(), expected) << name;
+        for (const char* name : {"txtFileName", "txtTemplateDir"})
+            EXPECT_DOUBLE_EQ(form.findChild<QWidget*>(name)->font().pointSizeF(), base) << name;
+    }
 }
 
 TEST_F(ScriptReportsUi, Screenshot_frmZOZIReport) {
