@@ -54,6 +54,10 @@ TEST_F(HourlyEditor, NewShapeWritesItsFileAndCancelKeepsOnlyTheFile) {
         ASSERT_TRUE(members);
         EXPECT_EQ(members->at(2).second, file.string());
         EXPECT_EQ(members->back(), (std::pair<std::string, std::string>{"setType", "1"}));
+        // Names compare as written: another case is another shape.
+        m_prompt.QueueText(std::string("GUSTY"));
+        ASSERT_TRUE(e.NewShape()) << ::testing::PrintToString(m_prompt.Messages());
+        EXPECT_EQ(Text("SELECT ShapeFile FROM Shape WHERE ShapeID = 3"), "Shape_GUSTY.dat");
         e.Cancel();
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Shape"), 0);

@@ -144,7 +144,7 @@ bool HourlyResourceEditor::NewShape() {
         request.caption = "Input Shape File Name";
         request.prompt = "Shape Name :";
         if (!RunInput1(m_prompt, request, name) || name.empty()) return false;
-        if (!db.Scalar("SELECT ShapeID FROM Shape WHERE ShapeName = ?1", {name}).IsNull()) {
+        if (!db.Scalar("SELECT ShapeID FROM Shape WHERE ShapeName = ?1 COLLATE BINARY", {name}).IsNull()) {
             m_prompt.MessageBox("The shape File already exists. Please Input a new one.", MsgButtons::OK,
                                 MsgIcon::Exclamation);
             return false;
