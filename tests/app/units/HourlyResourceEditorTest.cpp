@@ -54,6 +54,10 @@ TEST_F(HourlyEditor, NewShapeWritesItsFileAndCancelKeepsOnlyTheFile) {
         ASSERT_TRUE(members);
         EXPECT_EQ(members->at(2).second, file.string());
         EXPECT_EQ(members->back(), (std::pair<std::string, std::string>{"setType", "1"}));
+        // Names compare as written: another case is another shape.
+        m_prompt.QueueText(std::string("GUSTY"));
+        ASSERT_TRUE(e.NewShape()) << ::testing::PrintToString(m_prompt.Messages());
+        EXPECT_EQ(Text("SELECT ShapeFile FROM Shape WHERE ShapeID = 3"), "Shape_GUSTY.dat");
         e.Cancel();
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Shape"), 0);
@@ -114,6 +118,35 @@ TEST_F(HourlyEditor, ChecksInOrderThenSavesTypeShapesAndNA) {
               "NA/254");
     EXPECT_EQ(Db().TransDepth(), 0);
     EXPECT_EQ(m_context.CurrentGenerator[15].AsText(), "NORTH");
+}
+
+// An area without a region: the general data and the shape data are saved
+// and committed, the dates are not; the dialog stays open.
+TEST_F(HourlyEditor, AreaWithoutRegionSavesAllButTheDates) {
+    Db().Execute("INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (4, 'Flat', 'Shape_Flat.dat')");
+    Db().Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (9, 'Orphan', 99)");
+    HourlyResourceEditor e(m_context, m_prompt);
+    ASSERT_TRUE(e.Load());
+    e.RefreshAreas();
+    for (std::size_t i = 0; i < e.areas.size(); ++i)
+        if (e.areas[i].first == 9) e.f.area = static_cast<int>(i);
+    e.f.name = "Renamed";
+    e.f.shape[0] = e.f.shape[1] = 0;
+    e.f.multiplier[0] = e.f.multiplier[1] = "0.5";
+    e.f.capacity = "75";
+    e.f.retirement = OleDateTime(2061, 1, 1);
+    EXPECT_FALSE(e.Ok());
+    EXPECT_EQ(m_prompt.Messages().back(), "Cannot find load areas and Region for the AreaID!");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Edit a Thermal");
+    EXPECT_EQ(Db().TransDepth(), 0);  // committed: Cancel has nothing left to undo
+    e.Cancel();
+    EXPECT_EQ(Text("SELECT GeneratorName || '/' || LoadAreaID FROM Generator WHERE GeneratorKey = ?1", {m_key}),
+              "Renamed/9");
+    EXPECT_EQ(Text("SELECT CommitmentShapeID || '/' || Capacity FROM HourlyResource WHERE GeneratorKey = ?1", {m_key}),
+              "4/75.0");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Generator WHERE GeneratorKey = ?1 AND RetirementDate LIKE '2061%'", {m_key}),
+              0);
+    EXPECT_EQ(m_context.CurrentGenerator[1].AsText(), "Renamed");
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST_F(PSPlantList, ChecksOfTheEditDialog) {
          "Cannot save current setting: A plant name with the name you specified already exists. Please specify a "
          "different plant Name.",
          false, 0},
+        {{"2", "TAKEN", "100", "10", "50", "0.8", "0.2", "1"}, {}, "", true, -1},  // names compare as written
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.texts[4] + c.texts[5] + c.texts[2] + c.texts[0] + c.texts[1]);

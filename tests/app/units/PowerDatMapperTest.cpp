@@ -139,19 +139,18 @@ TEST_F(PowerDat, MatchApplyAndExport) {
     EXPECT_EQ(first, "O'Brien,102,3,True,,2000.5,True,Big Bend,ST\r");
 }
 
-TEST_F(PowerDat, EmptyExportWritesTheHeaderAndBadFilesAreNamed) {
+TEST_F(PowerDat, EmptyExportWritesNoFileAndBadFilesAreNamed) {
     {
         PowerDatMapper m(m_context, m_prompt, m_path);
         m.Data().Execute("DELETE FROM MapResult");
         const std::string out = m_case->Folder() + "/empty.csv";
         m_prompt.QueuePath(out);
         ASSERT_TRUE(m.Export());
-        std::ifstream in(out, std::ios::binary);
-        std::string header;
-        std::getline(in, header);
-        EXPECT_EQ(header, "TQUnitName,BusID,UnitID,Status,Dispatch,Capacity,Matched,PlantName,PM\r");
+        EXPECT_EQ(m_prompt.Messages().back(), "Data exported successfully!");
+        EXPECT_FALSE(std::filesystem::exists(out));
         m_prompt.QueuePath(std::nullopt);
         EXPECT_FALSE(m.Export());
+        EXPECT_NE(m_prompt.Messages().back(), "Data exported successfully!");
     }
     std::ofstream(m_case->Folder() + "/PowerDat.mdb", std::ios::binary) << "Standard Jet DB";
     try {

@@ -141,4 +141,29 @@ TEST_F(StorageFrame, AMissingRowNamesItsTableAndDoesNotOpen) {
     EXPECT_EQ(m_prompt.Messages().back(), "Error in database table Generator");
 }
 
+// The lists are read by the names they show: of two entries of one name the
+// first is written, for the commitment area, the profile and the target.
+TEST_F(StorageFrame, ANameShownTwiceWritesItsFirstEntry) {
+    const long long key = Make(5);
+    Db().Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (70, 'TWIN', 1), (80, 'TWIN', 1)");
+    Db().Execute("INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (3, 'Sun', 'a.dat'), (4, 'Sun', 'b.dat')");
+    StorageUnitEditor e(m_context, m_prompt, *FindStorageKind(5));
+    ASSERT_TRUE(e.Load());
+    const auto last = [](const IdNames& list, long long id) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i].first == id) return static_cast<int>(i);
+        return -1;
+    };
+    e.f.area = last(e.areas, 80);
+    e.f.profile = last(e.shapes, 4);
+    e.SetScheduleMode(0);
+    e.f.target = last(e.Targets(), 80);
+    ASSERT_GE(e.f.area, 0);
+    ASSERT_GE(e.f.profile, 0);
+    ASSERT_TRUE(e.Ok()) << ::testing::PrintToString(m_prompt.Messages());
+    EXPECT_EQ(Count("SELECT LoadAreaID FROM Generator WHERE GeneratorKey = ?1", {key}), 70);
+    EXPECT_EQ(Text("SELECT InCurve || '/' || IndexAreaRegion FROM EnergyStorage WHERE GeneratorKey = ?1", {key}),
+              "3/70");
+}
+
 }  // namespace

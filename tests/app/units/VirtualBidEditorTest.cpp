@@ -104,7 +104,7 @@ TEST_F(VirtualBids, TheAreaIsTheFirstOfItsName) {
     EXPECT_EQ(Count("SELECT LoadAreaID FROM Generator WHERE GeneratorKey = ?1", {m_key}), 50);
 }
 
-TEST_F(VirtualBids, WithoutAKindTheTypeRowHasNoValueAndSubTypeStays) {
+TEST_F(VirtualBids, WithoutAKindTheTypeRowTakesTheColumnDefaultAndSubTypeStays) {
     Db().Execute("DELETE FROM VirtualBid");
     Db().Execute("INSERT INTO VirtualBid (GeneratorKey, Type, Value) VALUES (?1, 'CAP1', 5), (?1, 'PRICE1', 9)", {m_key});
     VirtualBidEditor e(m_context, m_prompt);
@@ -122,8 +122,15 @@ TEST_F(VirtualBids, WithoutAKindTheTypeRowHasNoValueAndSubTypeStays) {
     EXPECT_FALSE(e.f.boxesEnabled[1]);
     ASSERT_TRUE(e.Ok());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VirtualBid WHERE GeneratorKey = ?1", {m_key}), 1);
-    EXPECT_TRUE(Db().Scalar("SELECT Value FROM VirtualBid WHERE Type = 'VBType'").IsNull());
+    EXPECT_EQ(Text("SELECT quote(Value) FROM VirtualBid WHERE Type = 'VBType'"), "0.0");
     EXPECT_EQ(Text("SELECT SubType FROM Generator WHERE GeneratorKey = ?1", {m_key}), "VirtualBid Supply");
+    // Opened again, the type row of 0 shows neither kind; OK keeps the row.
+    const long long row = Count("SELECT rowid FROM VirtualBid WHERE Type = 'VBType'");
+    VirtualBidEditor again(m_context, m_prompt);
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(again.f.kind, 0);
+    ASSERT_TRUE(again.Ok());
+    EXPECT_EQ(Count("SELECT rowid FROM VirtualBid WHERE Type = 'VBType'"), row);
 }
 
 // OK without an edit leaves the unit's rows as stored (every digit, the type

@@ -144,7 +144,7 @@ bool HourlyResourceEditor::NewShape() {
         request.caption = "Input Shape File Name";
         request.prompt = "Shape Name :";
         if (!RunInput1(m_prompt, request, name) || name.empty()) return false;
-        if (!db.Scalar("SELECT ShapeID FROM Shape WHERE ShapeName = ?1", {name}).IsNull()) {
+        if (!db.Scalar("SELECT ShapeID FROM Shape WHERE ShapeName = ?1 COLLATE BINARY", {name}).IsNull()) {
             m_prompt.MessageBox("The shape File already exists. Please Input a new one.", MsgButtons::OK,
                                 MsgIcon::Exclamation);
             return false;
@@ -227,12 +227,14 @@ bool HourlyResourceEditor::Ok() {
     if (!Validate()) return false;
     tq::db::Connection& db = m_context.CaseConnection;
     const long long areaId = f.area >= 0 ? areas[static_cast<std::size_t>(f.area)].first : 0;
-    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "Edit a Thermal");
-    if (!place) return false;
     const auto orZero = [](const std::string& t) { return Trim(t).empty() ? 0.0 : Number(t); };
+    // The general data is committed with the edit; the shape data follows
+    // it, then the area's region is looked up and only then the dates are
+    // written. An area without a region keeps the dialog open with the
+    // rows before it saved.
     try {
-        tq::db::Transaction save(db);
-        unitfields::UpdateGeneralRow(db, f, areaId, m_key, m_kept);
+        unitfields::UpdateGeneralRow(db, f, areaId, m_key, m_kept, false);
+        unitfields::EndEditLevel(db, m_level, true);
         const auto number = [&](const std::string& field, double edited) { return m_kept.Text(field, edited); };
         db.Execute(
             "UPDATE HourlyResource SET Type = ?1, CommitmentShapeID = ?2, DispatchShapeID = ?3, "
@@ -243,14 +245,22 @@ bool HourlyResourceEditor::Ok() {
              number(f.multiplier[1], Number(f.multiplier[1])), number(f.variation[0], orZero(f.variation[0])),
              number(f.variation[1], orZero(f.variation[1])), number(f.capacity, orZero(f.capacity)),
              m_kept.Int(f.pdf[0], f.pdf[0]), m_kept.Int(f.pdf[1], f.pdf[1]), m_kept.Flag(f.spillage), m_key});
-        save.Commit();
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
-    unitfields::EndEditLevel(db, m_level, true);
-    unitfields::PublishGeneralFields(m_context.CurrentGenerator, f.name, f.bus, f.unitId, place->areaName,
-                                     place->regionName);
+    auto& slots = m_context.CurrentGenerator;
+    unitfields::PublishGeneralFields(slots, f.name, f.bus, f.unitId, slots[14].AsText(), slots[15].AsText());
+    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "Edit a Thermal");
+    if (!place) return false;
+    slots[14] = place->areaName;
+    slots[15] = place->regionName;
+    try {
+        unitfields::UpdateGeneralDates(db, f, m_key, m_kept);
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(ErrorDescription(e));
+        return false;
+    }
     return true;
 }
 

@@ -109,7 +109,7 @@ bool PSPlantEdit::Ok() {
         return false;
     }
     if (checkName &&
-        !m_db.Scalar("SELECT PlantID FROM PumpedStoragePlant WHERE PlantName = ?1", {name}).IsNull()) {
+        !m_db.Scalar("SELECT PlantID FROM PumpedStoragePlant WHERE PlantName = ?1 COLLATE BINARY", {name}).IsNull()) {
         m_prompt.MessageBox("Cannot save current setting: A plant name with the name you specified already exists. "
                             "Please specify a different plant Name.",
                             MsgButtons::OK, MsgIcon::Critical, "Input Error");

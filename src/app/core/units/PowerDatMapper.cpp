@@ -241,36 +241,40 @@ bool PowerDatMapper::Export() {
     try {
         const auto path = m_prompt.SaveFileDialog("Save As", "(*.csv)|*.csv", m_context.CasePath, "MapPowerDat.csv");
         if (!path) throw std::runtime_error("No file was chosen for the export.");
-        const HourglassOn busy(hourglass);
-        std::vector<std::pair<std::string, bool>> columns;  // name, yes/no
-        Recordset info;
-        info.Open(m_data, "SELECT name, type FROM pragma_table_info('MapResult') ORDER BY cid");
-        for (; !info.IsEOF(); info.MoveNext()) {
-            const std::string type = LowerText(info.IsNull(1) ? std::string() : info.GetText(1));
-            const std::string name = info.GetText(0);
-            const bool yesNo = type.find("bool") != std::string::npos || type.find("bit") != std::string::npos ||
-                               type.find("yesno") != std::string::npos || name == "Status" || name == "Matched";
-            columns.emplace_back(name, yesNo);
-        }
-        OutputFile output(*path);
-        std::ostream& out = output.Stream();
-        std::string line;
-        for (const auto& [name, yesNo] : columns) line += (line.empty() ? "" : ",") + CsvField(name);
-        out << line << "\r\n";
+        // An empty mapping writes no file; success is told all the same.
         Recordset rs;
         rs.Open(m_data, "SELECT * FROM MapResult ORDER BY Capacity DESC, rowid");
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            line.clear();
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                const tq::db::Value v = rs.GetValue(static_cast<int>(c));
-                std::string text = v.IsNull() ? std::string() : columns[c].second ? (IsTrue(v) ? "True" : "False")
-                                                                                   : Shown(v);
-                line += (c ? "," : "") + CsvField(text);
+        if (!rs.IsEOF()) {
+            const HourglassOn busy(hourglass);
+            std::vector<std::pair<std::string, bool>> columns;  // name, yes/no
+            Recordset info;
+            info.Open(m_data, "SELECT name, type FROM pragma_table_info('MapResult') ORDER BY cid");
+            for (; !info.IsEOF(); info.MoveNext()) {
+                const std::string type = LowerText(info.IsNull(1) ? std::string() : info.GetText(1));
+                const std::string name = info.GetText(0);
+                const bool yesNo = type.find("bool") != std::string::npos || type.find("bit") != std::string::npos ||
+                                   type.find("yesno") != std::string::npos || name == "Status" || name == "Matched";
+                columns.emplace_back(name, yesNo);
             }
+            OutputFile output(*path);
+            std::ostream& out = output.Stream();
+            std::string line;
+            for (const auto& [name, yesNo] : columns) line += (line.empty() ? "" : ",") + CsvField(name);
             out << line << "\r\n";
+            for (; !rs.IsEOF(); rs.MoveNext()) {
+                line.clear();
+                for (std::size_t c = 0; c < columns.size(); ++c) {
+                    const tq::db::Value v = rs.GetValue(static_cast<int>(c));
+                    std::string text = v.IsNull()            ? std::string()
+                                       : columns[c].second ? (IsTrue(v) ? "True" : "False")
+                                                           : Shown(v);
+                    line += (c ? "," : "") + CsvField(text);
+                }
+                out << line << "\r\n";
+            }
+            if (!out) throw std::runtime_error("Cannot write " + *path + ".");
+            output.Commit();
         }
-        if (!out) throw std::runtime_error("Cannot write " + *path + ".");
-        output.Commit();
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorDescription(e));
         return false;

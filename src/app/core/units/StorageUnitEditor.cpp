@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "app/core/shell/AppContext.h"
 #include "app/core/units/UnitFieldText.h"
@@ -33,6 +34,17 @@ int IndexOf(const IdNames& list, long long id) {
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i].first == id) return static_cast<int>(i);
     return -1;
+}
+
+// The identifier of the entry whose name the list shows at `index`: the
+// first entry of that name (names compared as written); nullopt when the
+// index shows no entry.
+std::optional<long long> IdOfShownName(const IdNames& list, int index) {
+    if (index < 0 || index >= static_cast<int>(list.size())) return std::nullopt;
+    const std::string& name = list[static_cast<std::size_t>(index)].second;
+    for (const auto& [id, n] : list)
+        if (n == name) return id;
+    return std::nullopt;
 }
 
 std::string Label(const char* label) {
@@ -191,26 +203,21 @@ bool StorageUnitEditor::Ok() {
     try {
         tq::db::Transaction save(db);
         unitfields::WriteGeneralRow(db, f, m_key, m_kept);
-        if (f.area >= 0 && f.area < static_cast<int>(areas.size()))
-            db.Execute("UPDATE Generator SET LoadAreaID = ?1 WHERE GeneratorKey = ?2",
-                       {areas[static_cast<std::size_t>(f.area)].first, m_key});
+        if (const auto area = IdOfShownName(areas, f.area))
+            db.Execute("UPDATE Generator SET LoadAreaID = ?1 WHERE GeneratorKey = ?2", {*area, m_key});
         const std::string table = QuoteIdentifier(m_kind.table);
         for (std::size_t i = 0; i < m_kind.numbers.size(); ++i)
             db.Execute("UPDATE " + table + " SET " + QuoteIdentifier(m_kind.numbers[i].column) +
                            " = ?1 WHERE GeneratorKey = ?2",
                        {m_kept.Text(f.values[i], Number(f.values[i])), m_key});
-        // The lists write what they show: a profile, fuel or area/region
-        // that names no entry is -1.
+        // The lists write what they show, found by name: a profile, fuel or
+        // area/region that names no entry is -1.
         if (m_kind.profile) {
-            const long long id = f.profile >= 0 && f.profile < static_cast<int>(shapes.size())
-                                     ? shapes[static_cast<std::size_t>(f.profile)].first
-                                     : -1;
+            const long long id = IdOfShownName(shapes, f.profile).value_or(-1);
             db.Execute("UPDATE " + table + " SET InCurve = ?1 WHERE GeneratorKey = ?2", {id, m_key});
         }
         if (m_kind.fuel) {
-            const long long id = f.fuel >= 0 && f.fuel < static_cast<int>(fuels.size())
-                                     ? fuels[static_cast<std::size_t>(f.fuel)].first
-                                     : -1;
+            const long long id = IdOfShownName(fuels, f.fuel).value_or(-1);
             db.Execute("UPDATE " + table + " SET FuelID = ?1 WHERE GeneratorKey = ?2", {id, m_key});
         }
         // The hours are long columns: a typed fraction is rounded as the
@@ -220,9 +227,7 @@ bool StorageUnitEditor::Ok() {
                        {m_kept.Text(f.startHour, static_cast<long long>(std::nearbyint(Number(f.startHour)))),
                         m_kept.Text(f.endHour, static_cast<long long>(std::nearbyint(Number(f.endHour)))), m_key});
         if (f.scheduleMode >= 0) {
-            const IdNames& targets = Targets();
-            const long long id =
-                f.target >= 0 && f.target < static_cast<int>(targets.size()) ? targets[static_cast<std::size_t>(f.target)].first : -1;
+            const long long id = IdOfShownName(Targets(), f.target).value_or(-1);
             db.Execute("UPDATE " + table + " SET ScheduleMode = ?1, IndexAreaRegion = ?2 WHERE GeneratorKey = ?3",
                        {f.scheduleMode + 1, id, m_key});
         }

@@ -84,7 +84,7 @@ bool VirtualBidEditor::Load() {
     // row with the kind, and both rows of each block in use.
     const auto* type = find("VBTYPE");
     const auto count = static_cast<std::size_t>(std::count(f.used.begin(), f.used.end(), true));
-    m_rowsAsShown = type && (type->IsNull() ? f.kind == 0 : f.kind != 0) && rows.size() == 1 + 2 * count;
+    m_rowsAsShown = type && (f.kind != 0 || type->IsNull() || type->AsDouble() == 0.0) && rows.size() == 1 + 2 * count;
     for (int n = 0; n < 10 && m_rowsAsShown; ++n)
         if (f.used[static_cast<std::size_t>(n)])
             m_rowsAsShown = find("CAP" + std::to_string(n)) && find("PRICE" + std::to_string(n));
@@ -159,8 +159,12 @@ bool VirtualBidEditor::Ok() {
             db.Execute("UPDATE Generator SET SubType = ?1 WHERE GeneratorKey = ?2", {std::string(subType), m_key});
         if (bidEdited) {
             db.Execute("DELETE FROM VirtualBid WHERE GeneratorKey = ?1", {m_key});
-            db.Execute("INSERT INTO VirtualBid (GeneratorKey, Type, Value) VALUES (?1, 'VBType', ?2)",
-                       {m_key, f.kind ? tq::db::Value(f.kind) : tq::db::Value()});
+            // Without a kind the type row takes the column's default.
+            if (f.kind)
+                db.Execute("INSERT INTO VirtualBid (GeneratorKey, Type, Value) VALUES (?1, 'VBType', ?2)",
+                           {m_key, f.kind});
+            else
+                db.Execute("INSERT INTO VirtualBid (GeneratorKey, Type) VALUES (?1, 'VBType')", {m_key});
             for (int n = 0; n < 10; ++n) {
                 const std::size_t k = static_cast<std::size_t>(n);
                 if (!f.used[k]) continue;

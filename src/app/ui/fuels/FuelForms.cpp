@@ -92,7 +92,9 @@ public:
         setObjectName("AllFuelEditForm");
         setWindowTitle("Fuel Editor");
         auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel("Fuel List:"));
+        auto* caption = new QLabel("Fuel List:");
+        caption->setObjectName("Label1");
+        layout->addWidget(caption);
         m_table = MakeTable(this, {"Fuel Name", "Fuel Group"}, "ListViewFuel");
         m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_table->setColumnWidth(0, 1800 / 15);  // twips

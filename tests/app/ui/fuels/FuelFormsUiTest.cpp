@@ -183,6 +183,8 @@ TEST_F(FuelFormsUi, DeletingEveryFuelLeavesTheListWithoutSelection) {
     auto list = ui::MakeFuelForm(*m_env, app::FormRequest{"AllFuelEditForm", "Fuel", {}});
     auto* table = list->findChild<QTableWidget*>("ListViewFuel");
     auto* label = list->findChild<QLabel*>("Label2");
+    ASSERT_NE(list->findChild<QLabel*>("Label1"), nullptr);
+    EXPECT_EQ(list->findChild<QLabel*>("Label1")->text(), "Fuel List:");
     std::string last;
     while (table->rowCount() > 0) {
         last = label->text().toStdString();
