@@ -335,7 +335,7 @@ TEST_F(DataIntegrityTest, ThermalUnitChecksAndStartupRows) {
     Exec("INSERT INTO Fuel (FuelID, FuelName) VALUES (0, 'None'), (2, 'Gas');"
          "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, FuelID, "
          "PSSEMaxCap, PSSEMinCap, StartupCost, LoadAreaID) VALUES "
-         "(1, 'U1', 101, '1', 1, 0, 100.005, 50, 300, 1), (2, 'U2', 101, '2', 1, 2, 100.02, 50, NULL, 1),"
+         "(1, 'U1', 101, '1', 1, 0, 100.005, 50, 300, 1), (2, 'U2', 101, '2', 1, 2, 100.02, 50, 0, 1),"
          "(3, 'U3', 102, '1', 1, 2, 100, 50, 10, 1), (4, 'U4', 102, '2', 1, 2, 500, 50, 10, 1);"
          // U4: a Null block capacity leaves the sum unknown, so no maximum line.
          "INSERT INTO IOCurve (GeneratorKey, NumBlock, MinCap, MinInput, IncCap2, IncCap3, IncHR2, IncHR3, "
@@ -364,34 +364,55 @@ TEST_F(DataIntegrityTest, ThermalUnitChecksAndStartupRows) {
                          "with generator Key=99",
                      }));
     // The added rows take fuel 1 as their start-up fuel, whatever the unit's
-    // fuel; a Null start-up cost stays Null.
+    // fuel, and the unit's start-up cost as their fixed cost.
     EXPECT_EQ(Count("SELECT StartupFuelID FROM GenStartupCost WHERE GeneratorKey = 2"), 1);
     EXPECT_EQ(Count("SELECT StartupFuelID FROM GenStartupCost WHERE GeneratorKey = 1"), 1);
-    EXPECT_TRUE(m_db.Scalar("SELECT StartupCostFixed FROM GenStartupCost WHERE GeneratorKey = 2").IsNull());
+    EXPECT_EQ(Count("SELECT StartupCostFixed FROM GenStartupCost WHERE GeneratorKey = 2"), 0);
     EXPECT_EQ(Count("SELECT StartupCostFixed FROM GenStartupCost WHERE GeneratorKey = 1"), 300);
 }
 
-TEST_F(DataIntegrityTest, FuelPricesAreTestedOnTheDaysOfTheirMonth) {
+TEST_F(DataIntegrityTest, AThermalUnitWithoutStartupCostEndsTheRunWithTheRowsBeforeItKept) {
+    Exec("INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, FuelID, "
+         "StartupCost, LoadAreaID) VALUES (1, 'U1', 101, '1', 1, 1, 300, 1), (2, 'U2', 101, '2', 1, 1, NULL, 1),"
+         "(3, 'U3', 101, '3', 1, 1, 20, 1)");
+    DataIntegrityState state;
+    state.boxes[app::kChkThermal] = true;
+    EXPECT_FALSE(m_check->Run(state, {}));
+    ASSERT_FALSE(m_prompt.Messages().empty());
+    EXPECT_EQ(m_prompt.Messages().back().rfind("Data Sanity Checking Error: ", 0), 0u);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM GenStartupCost WHERE GeneratorKey = 1"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM GenStartupCost WHERE GeneratorKey IN (2, 3)"), 0);
+    const std::vector<std::string> lines = ReadLines(m_check->LogPath());
+    EXPECT_EQ(lines.back(), "    Action: Add startup cost data for thermal unit: U1 with generator Key=1");
+}
+
+TEST_F(DataIntegrityTest, DailyFuelPricesAreTestedOnDaysOneToThirty) {
     Exec("DELETE FROM FuelCostSchedule; DELETE FROM FuelCostDaily;"
          "INSERT INTO Fuel (FuelID, FuelName) VALUES (2, 'Gas');"
          "INSERT INTO FuelCostSchedule (FuelID, Year, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, V11, V12) VALUES "
          "(2, 2020, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0), (5, 2020, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1);");
-    std::string days, ones, feb;
-    for (int d = 1; d <= 31; ++d) {
-        days += ", Day" + std::to_string(d);
-        ones += d == 31 ? ", 0" : ", 1";
-        feb += d <= 29 ? ", 1" : ", 0";
+    // Month 1: only Day31 zero; month 2: Day30 zero; month 3: Day1 zero;
+    // month 4: no zero, Day31 empty; month 5: Day30 empty, Day31 zero.
+    const struct {
+        int month;
+        int zeroDay;   // 0: none
+        int emptyDay;  // 0: none
+    } rows[] = {{1, 31, 0}, {2, 30, 0}, {3, 1, 0}, {4, 0, 31}, {5, 31, 30}};
+    for (const auto& r : rows) {
+        std::string days, values;
+        for (int d = 1; d <= 31; ++d) {
+            days += ", Day" + std::to_string(d);
+            values += d == r.emptyDay ? ", NULL" : d == r.zeroDay ? ", 0" : ", 1";
+        }
+        Exec("INSERT INTO FuelCostDaily (FuelID, Year, Month" + days + ") VALUES (2, 2020, " +
+             std::to_string(r.month) + values + ")");
     }
-    // January with Day31 zero is reported (a 31-day month); February 2020
-    // with zeros on the 30th and 31st is not; February 2021's 29th is not tested.
-    Exec("INSERT INTO FuelCostDaily (FuelID, Year, Month" + days + ") VALUES (2, 2020, 1" + ones + "),"
-         "(2, 2020, 2" + feb + "), (2, 2021, 2" + feb + ")");
-    Exec("UPDATE FuelCostDaily SET Day29 = 0 WHERE Year = 2021");
     EXPECT_EQ(Lines([](DataIntegrity& c) { c.CheckFuels(); }),
               (std::vector<std::string>{
                   "    Error: zero monthly fuel price for fuel: Gas in year 2020",
                   "    Error: Invalid FuelID in FuelCostSchedule table: 5",
-                  "    Error: zero daily fuel price for fuel: Gas in year 2020 month 1",
+                  "    Error: zero daily fuel price for fuel: Gas in year 2020 month 2",
+                  "    Error: zero daily fuel price for fuel: Gas in year 2020 month 3",
               }));
 }
 

@@ -397,6 +397,11 @@ void DataIntegrity::CheckThermalUnits() {
             if (key.IsNull() || withRow.count(key.AsInt64())) continue;
             At("GenStartupCost", "GeneratorKey=" + Text(key));
             // The fixed cost is the unit's StartupCost; the start-up fuel is fuel 1.
+            // A unit without a start-up cost gets no row: the check stops there,
+            // the rows added before it stay.
+            if (TrimBlanks(Text(u["StartupCost"])).empty())
+                throw std::runtime_error("the thermal unit " + Text(u["GeneratorName"]) + " with generator Key=" +
+                                         Text(key) + " has no StartupCost");
             m_db.Execute("INSERT INTO GenStartupCost (GeneratorKey, StartupCostFixed, ColdStartCost, StartupFuelID, "
                          "Alpha) VALUES (?, ?, 0.0, 1, 1.0)",
                          {key, u["StartupCost"]});
@@ -449,12 +454,8 @@ void DataIntegrity::CheckFuels() {
             Line("    Error: Invalid FuelID in FuelCostDaily table: " + Text(r["FuelID"]));
             continue;
         }
-        // The days the row's month has (February 29 only in a leap year);
-        // thirty days where the month or year is not readable.
-        double month = 0, year = 0;
-        int days = 30;
-        if (Number(r["Month"], month) && Number(r["Year"], year) && month >= 1 && month <= 12 && year >= 1)
-            days = GetDaysInMonth(static_cast<int>(month), static_cast<int>(year));
+        // Days 1 to 30; Day31 is not tested.
+        const int days = 30;
         bool zero = false;
         for (int d = 1; d <= days; ++d) {
             double v = 0;

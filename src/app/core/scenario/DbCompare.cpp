@@ -331,7 +331,7 @@ bool DbCompare::TableComparison(const std::string& pathA, const std::string& pat
         m_prompt.MessageBox("Please select two databases for comparison.", MsgButtons::OK, MsgIcon::Exclamation);
         return false;
     }
-    const std::string report = m_context.CasePath + "/Diff_Table_Identification.txt";
+    const std::string report = TableReport();
     try {
         const auto lines = TableComparisonLines(WorkDatabase(), pathA, pathB, progress);
         FileWriter out(report);
@@ -343,9 +343,11 @@ bool DbCompare::TableComparison(const std::string& pathA, const std::string& pat
         else m_prompt.MessageBox("Compare:" + ErrorDescription(e));
         return false;
     }
-    if (m_openFile) m_openFile(report);
+    if (m_openFile && !failure) m_openFile(report);
     return true;
 }
+
+std::string DbCompare::TableReport() const { return m_context.CasePath + "/Diff_Table_Identification.txt"; }
 
 std::optional<std::string> DbCompare::CreateDiff(const std::string& pathA, const std::string& pathB,
                                                  const DiffEngineFn& engine,

@@ -79,10 +79,12 @@ public:
     // refused with a message unless both paths are given.
     static bool TwoDatabasesGiven(const std::string& pathA, const std::string& pathB);
     // With `failure`, an error of the comparison is put there ("Compare:"
-    // and the description) for the caller to show once the pointer is back.
+    // and the description) for the caller to show once the pointer is back;
+    // likewise the finished report is then left for the caller to open.
     bool TableComparison(const std::string& pathA, const std::string& pathB,
                          const std::function<void(const std::string&)>& progress = {},
                          std::string* failure = nullptr);
+    std::string TableReport() const;
     // Create Diff: the difference database to review, nullopt when there is
     // nothing to review.
     std::optional<std::string> CreateDiff(const std::string& pathA, const std::string& pathB,

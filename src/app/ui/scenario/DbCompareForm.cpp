@@ -56,7 +56,6 @@ DbCompareForm::DbCompareForm(ScenarioFormEnv env)
         auto* row = new QHBoxLayout;
         edit = new QLineEdit(this);
         edit->setObjectName(text);
-        edit->setReadOnly(true);
         row->addWidget(edit);
         auto* b = AddNamedButton(this, row, button, "...");
         v->addLayout(row);
@@ -218,7 +217,11 @@ void DbCompareForm::TableComparison() {
         [this, a, b, done, failure] {
             // A failed comparison is told once the pointer is back.
             if (!failure->empty()) m_env.prompt.MessageBox(*failure);
-            if (*done) m_lblProcess->setVisible(false);
+            if (*done) {
+                // The report opens once the label is gone and the pointer is back.
+                m_lblProcess->setVisible(false);
+                if (m_env.files.openText) m_env.files.openText(m_logic.TableReport());
+            }
             // Refused for a missing database: back to database A.
             else if (!app::DbCompare::TwoDatabasesGiven(a, b))
                 m_txtA->setFocus();

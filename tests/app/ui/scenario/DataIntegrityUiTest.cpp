@@ -151,6 +151,8 @@ TEST(DataIntegrityEndToEnd, RepairsLeaveACaseTheEngineLoadsWhole) {
     c.Exec("INSERT INTO InterfaceBranches (InterfaceID, BranchID) VALUES (1, 9), (1, 1)");
     c.Exec("INSERT INTO GenMaint (ID, GeneratorKey, WindowStart, WindowEnd, Duration, MaintStart, MaintEnd) VALUES "
            "(1, 77, '2020-03-01 00:00:00', '2020-03-10 00:00:00', 2, '2020-03-02 00:00:00', '2020-03-03 00:00:00')");
+    // The start-up rows the check adds take the units' start-up costs.
+    c.Exec("UPDATE Generator SET StartupCost = 0 WHERE StartupCost IS NULL");
     c.Close();
 
     app::AppContext context;

@@ -146,7 +146,11 @@ protected:
         return {nullptr,
                 context,
                 prompt,
-                {[this](const std::string& p) { opened.push_back(p); }, [this](const std::string& p) { opened.push_back(p); }},
+                {[this](const std::string& p) {
+                     opened.push_back(p);
+                     busyAtOpen.push_back(QApplication::overrideCursor() != nullptr);
+                 },
+                 [this](const std::string& p) { opened.push_back(p); }},
                 {},
                 {}};
     }
@@ -167,6 +171,7 @@ protected:
     app::AppContext context;
     app::ScriptedPrompt prompt;
     std::vector<std::string> opened;
+    std::vector<bool> busyAtOpen;  // per text file opened: was the hourglass on
 };
 
 std::vector<std::string> Texts(const QTreeWidget* list, int column = 0) {
@@ -595,6 +600,9 @@ TEST_F(ScenarioUi, ComparisonOffersCommonColumnsAndWritesTheWorkbook) {
     ui::DbCompareForm form(Env());
     EXPECT_EQ(form.DatabaseA()->text().toStdString(), CaseDb("A"));
     EXPECT_EQ(form.ResultFile()->text().toStdString(), CaseFolder("A") + "/ComparisonResult.xlsx");
+    // Both paths may also be typed.
+    EXPECT_FALSE(form.DatabaseA()->isReadOnly());
+    EXPECT_FALSE(form.DatabaseB()->isReadOnly());
     prompt.QueuePath(CaseDb("A"));
     ClickButton(&form, "cmdDB_B");
     EXPECT_EQ(prompt.Messages().back(), "You cannot select the same file.");
@@ -627,6 +635,9 @@ TEST_F(ScenarioUi, ComparisonOffersCommonColumnsAndWritesTheWorkbook) {
     QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 30000);
     EXPECT_FALSE(form.findChild<QLabel*>("lblProcess")->isVisible());
     EXPECT_EQ(opened.back(), CaseFolder("A") + "/Diff_Table_Identification.txt");
+    // The report opens once the pointer is back.
+    ASSERT_FALSE(busyAtOpen.empty());
+    EXPECT_FALSE(busyAtOpen.back());
 }
 
 // A prompt that notes whether the comparison's progress label showed while
