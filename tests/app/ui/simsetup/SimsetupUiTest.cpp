@@ -526,6 +526,15 @@ TEST(SimsetupUi, AnalyticalToolListsKeepTheYearOfTheLastAnalysis) {
         bus->click();
         ASSERT_EQ(lmpLines->count(), 1);
         EXPECT_EQ(lmpLines->itemText(0), "100      B100  230 kV");
+        // No generator files: the check reports them, the list is left empty
+        // with the generator captions and the drop-down keeps its lines.
+        form->findChild<QRadioButton*>("OptGenerator")->click();
+        EXPECT_GT(prompt.Messages().size(), shown);
+        EXPECT_EQ(lmpList->topLevelItemCount(), 0);
+        EXPECT_EQ(lmpList->headerItem()->text(1), "GeneratorName");
+        ASSERT_EQ(lmpLines->count(), 1);
+        EXPECT_EQ(lmpLines->itemText(0), "100      B100  230 kV");
+        bus->click();
         // An analysis takes the picked year: the next refill reads 2021.
         form->findChild<QPushButton*>("CongReport")->click();
         area->click();
