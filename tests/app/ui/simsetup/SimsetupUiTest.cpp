@@ -882,3 +882,36 @@ TEST(SimsetupUi, PythonCommandStartedAgainRunsItsScriptToo) {
     unsetenv("TQ_PYTHON");
     fs::remove_all(root);
 }
+
+// The batch form at opening: its caption labels and buttons by name.
+TEST(SimsetupUi, BatchFormNamesItsControls) {
+    app::AppContext context;
+    app::ScriptedPrompt prompt;
+    app::FormOpeners openers;
+    auto window = std::make_unique<ui::TarvolenWindow>(context, prompt, openers);
+    ui::SimsetupForms forms(*window, context, prompt, openers);
+    const std::vector<std::pair<std::string, std::string>> labels = {{"Label1", "Case List:"}, {"lblProg", "Progress"}};
+    const std::vector<std::pair<std::string, std::string>> buttons = {
+        {"cmdAdd", "Add"},   {"cmdRemove", "Remove"}, {"cmdMoveUp", "Move Up"}, {"cmdMoveDown", "Move Dn"},
+        {"cmdLoad", "Load"}, {"cmdSave", "Save"},     {"cmdRun", "Run"},        {"cmdHelp", "?"},
+        {"cmdClose", "Close"}};
+    bool sawForm = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        sawForm = form != nullptr;
+        if (!form) return;
+        EXPECT_EQ(form->objectName().toStdString(), "frmBatchMode");
+        for (const auto& [name, text] : labels) {
+            auto* l = form->findChild<QLabel*>(QString::fromStdString(name));
+            EXPECT_TRUE(l && l->text().toStdString() == text) << name;
+        }
+        for (const auto& [name, text] : buttons) {
+            auto* b = form->findChild<QPushButton*>(QString::fromStdString(name));
+            EXPECT_TRUE(b && b->text().toStdString() == text) << name;
+        }
+        EXPECT_EQ(form->findChildren<QPushButton*>().size(), buttons.size());
+        static_cast<QDialog*>(form)->reject();
+    });
+    openers.Open(app::FormRequest{"frmBatchMode", "Batch Mode Simulation", {}}, prompt);
+    EXPECT_TRUE(sawForm);
+}
