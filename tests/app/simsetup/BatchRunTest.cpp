@@ -153,9 +153,9 @@ TEST_F(BatchRunTest, AnErrorInsideACaseIsShownAtOnce) {
     std::vector<std::pair<bool, std::size_t>> pointer;
     batch.hourglass = [&](bool on) { pointer.push_back({on, prompt.Messages().size()}); };
     ASSERT_TRUE(batch.Start());
-    // The box came before the second case was started, with the normal
-    // pointer; the hourglass comes back for the rest of the run.
-    EXPECT_EQ(pointer, (std::vector<std::pair<bool, std::size_t>>{{true, 0}, {false, 0}, {true, 1}}));
+    // The box came before the second case was started, under the hourglass
+    // that stays for the whole run.
+    EXPECT_EQ(pointer, (std::vector<std::pair<bool, std::size_t>>{{true, 0}}));
     ASSERT_EQ(prompt.Messages().size(), 1u);
     EXPECT_EQ(prompt.Messages()[0].rfind("Error has been detected while running batch simulation. Error: ", 0), 0u)
         << prompt.Messages()[0];

@@ -194,6 +194,21 @@ TEST_F(SingleHourToolTest, LMPReport) {
     EXPECT_EQ(lines[9], "N1,Nomogram,N1,2,2,4");
 }
 
+// A constraint line names its row as the shift-factor file holds it: a row
+// name with trailing blanks is found by its trimmed text and written whole.
+TEST_F(SingleHourToolTest, LMPReportWritesTheRowNameAsStored) {
+    WriteGSF(context.CasePath + "/GSF.bin", "Path1   ");
+    SingleHourTool tool(context.CaseConnection, context.CasePath);
+    tool.Open();
+    tool.month = 1, tool.day = 2, tool.clock = 12, tool.pm = true;
+    std::vector<SingleHourTool::Notice> msgs;
+    const std::string out = context.CasePath + "/LMP_Report.csv";
+    ASSERT_TRUE(tool.WriteLMPReport(out, {0}, msgs));
+    const auto lines = Lines(out);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[8], "Path1   ,Interface,Path1_3_Ramp,7,1,7");
+}
+
 TEST_F(SingleHourToolTest, FlowReportAndDirectoryReread) {
     SingleHourTool tool(context.CaseConnection, context.CasePath);
     tool.Open();

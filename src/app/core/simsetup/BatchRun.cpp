@@ -150,13 +150,10 @@ void BatchRun::CaseError(const std::string& description) {
     ++m_errors;
     m_log << "Error has been detected while running simulation for " << m_context.CasePath << ".\r\n";
     m_log.flush();
-    // An error inside a case is shown when it happens; the run goes on with
-    // the next row once the box is answered.
-    if (!description.empty()) {
-        Hourglass(false);
+    // An error inside a case is shown when it happens, under the run's
+    // hourglass; the run goes on with the next row once the box is answered.
+    if (!description.empty())
         m_prompt.MessageBox("Error has been detected while running batch simulation. Error: " + description);
-        Hourglass(true);
-    }
 }
 
 void BatchRun::StartCase() {

@@ -577,7 +577,7 @@ bool SingleHourTool::WriteLMPReport(const std::string& path, const std::vector<s
             out += std::string("not found,") + kind + "," + search + "," + GeneralSingle(price) + "\r\n";
             return;
         }
-        out += Trim(g.rows[static_cast<std::size_t>(row)]) + "," + kind + "," + longName + "," + GeneralSingle(price);
+        out += g.rows[static_cast<std::size_t>(row)] + "," + kind + "," + longName + "," + GeneralSingle(price);
         for (std::size_t j = 0; j < cols.size(); ++j) {
             if (cols[j] < 0 || gsf.empty()) {
                 out += ",not found,";

@@ -97,6 +97,7 @@ void ShowHourVarSetting(QWidget* parent, std::array<std::string, 5>& settings) {
     }};
     static const char* frames[5] = {"Generator", "Bus", "Line", "Lines Under Contingencies",
                                     "Area/PricingZone/Region/System"};
+    static const char* names[5] = {"ChkHourGen", "ChkHourBus", "ChkHourLine", "ChkHourConMonLine", "chkARZ"};
     app::HourVarSetting logic;
     logic.Show(settings);
     QDialog d(parent);
@@ -113,6 +114,7 @@ void ShowHourVarSetting(QWidget* parent, std::array<std::string, 5>& settings) {
         auto* inner = new QGridLayout(frame);
         for (std::size_t i = 0; i < captions[g].size(); ++i) {
             auto* c = new QCheckBox(captions[g][i], frame);
+            c->setObjectName(QString("%1_%2").arg(names[g]).arg(i));
             c->setChecked(logic.boxes[g][i]);
             inner->addWidget(c, static_cast<int>(i % 14), static_cast<int>(i / 14));
             boxes[g].push_back(c);
@@ -128,16 +130,16 @@ void ShowHourVarSetting(QWidget* parent, std::array<std::string, 5>& settings) {
         for (auto& group : boxes)
             for (QCheckBox* c : group) c->setChecked(on);
     };
-    v->addLayout(Buttons(d, {{"Select All", [&] { setAll(true); }},
-                             {"Unselect All", [&] { setAll(false); }},
-                             {"OK",
+    v->addLayout(Buttons(d, {{"cmdSelectAll", "Select All", [&] { setAll(true); }},
+                             {"cmdUnSelectAll", "Unselect All", [&] { setAll(false); }},
+                             {"cmdOk", "OK",
                               [&] {
                                   for (std::size_t g = 0; g < 5; ++g)
                                       for (std::size_t i = 0; i < boxes[g].size(); ++i) logic.boxes[g][i] = boxes[g][i]->isChecked();
                                   settings = logic.Ok();
                                   d.accept();
                               }},
-                             {"Cancel", [&] { d.reject(); }}}));
+                             {"cmdCancel", "Cancel", [&] { d.reject(); }}}));
     FitToScreen(d, body);
     d.exec();
 }
@@ -159,7 +161,7 @@ void ShowAreaLossSettings(QWidget* parent, db::Connection& db, app::Prompt& prom
     f->addRow(new QLabel("a - Quadratic factor", &d), quad);
     f->addRow(new QLabel("b - Linear factor", &d), lin);
     f->addRow(new QLabel("c - Actual load / base case load", &d));
-    f->addRow(Buttons(d, {{"Save", [&] {
+    f->addRow(Buttons(d, {{"CmdSave", "Save", [&] {
                                logic.quadratic = quad->text().toStdString();
                                logic.linear = lin->text().toStdString();
                                if (auto e = logic.Save(db)) return Show(prompt, *e);
@@ -185,7 +187,7 @@ void ShowHTCSettings(QWidget* parent, db::Connection& db) {
     iter->setObjectName("ComboHTCIterationNum");
     f->addRow(method);
     f->addRow(iter);
-    f->addRow(Buttons(d, {{"Save", [&] {
+    f->addRow(Buttons(d, {{"CmdSave", "Save", [&] {
                                logic.methodIndex = method->currentIndex();
                                logic.iterationIndex = iter->currentIndex();
                                logic.Save(db);
@@ -231,7 +233,7 @@ void ShowLookAheadSettings(QWidget* parent, db::Connection& db, app::Prompt& pro
     hoursRow("Peaker Unit:      MUT <=", "Label6", pmut, "TxtPeakerMUT", "Label7");
     hoursRow("MDT <=", "Label8", pmdt, "TxtPeakerMDT", "Label9");
     f->addRow(frame);
-    f->addRow(Buttons(d, {{"OK", [&] {
+    f->addRow(Buttons(d, {{"CmdOK", "OK", [&] {
                                logic.daysIndex = days->currentIndex();
                                logic.baseMUT = bmut->text().toStdString();
                                logic.baseMDT = bmdt->text().toStdString();

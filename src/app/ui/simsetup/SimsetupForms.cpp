@@ -576,7 +576,9 @@ void SimsetupForms::Impl::ShowBatch() {
     dialog.setObjectName("frmBatchMode");
     dialog.setWindowTitle("Batch Mode Simulation");
     auto* v = new QVBoxLayout(&dialog);
-    v->addWidget(new QLabel("Case List:"));
+    auto* caption = new QLabel("Case List:", &dialog);
+    caption->setObjectName("Label1");
+    v->addWidget(caption);
     auto* list = new QTreeWidget(&dialog);
     list->setObjectName("ListView1");
     list->setHeaderLabels({"Case", "Project", "Full Path"});

@@ -298,7 +298,7 @@ void ShowDebugTool(QWidget* parent, app::AppContext& context, app::Prompt& promp
     };
     using Columns = std::vector<Column>;
     auto fillList = [&](QTreeWidget* list, QComboBox* lines, const std::vector<app::SingleHourTool::Entry>& entries,
-                        const Columns& columns) {
+                        const Columns& columns, bool refillLines = true) {
         list->clear();
         QStringList headers;
         for (const Column& c : columns) headers << c.caption;
@@ -308,7 +308,7 @@ void ShowDebugTool(QWidget* parent, app::AppContext& context, app::Prompt& promp
             list->setColumnHidden(i, twips == 0);
             if (twips > 0) list->setColumnWidth(i, twips / 15);
         }
-        lines->clear();
+        if (refillLines) lines->clear();
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const auto& e = entries[i];
             QStringList texts{Q(e.text)};
@@ -317,9 +317,9 @@ void ShowDebugTool(QWidget* parent, app::AppContext& context, app::Prompt& promp
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, Qt::Unchecked);
             item->setData(0, Qt::UserRole, static_cast<int>(i));
-            lines->addItem(Q(e.line));
+            if (refillLines) lines->addItem(Q(e.line));
         }
-        if (lines->count() > 0) lines->setCurrentIndex(0);
+        if (refillLines && lines->count() > 0) lines->setCurrentIndex(0);
     };
     const Columns busColumns{{"BusID", 1000}, {"BusName", 1400}, {"BasekV", 900}};
     const Columns lineColumns{{"FromBus", 1000}, {"ToBus", 1000}, {"CKT", 1000}, {"", 0}};
@@ -338,10 +338,11 @@ void ShowDebugTool(QWidget* parent, app::AppContext& context, app::Prompt& promp
             if (lmp) {
                 if (std::string(kind) == "Generator") {
                     // The generator files must be there; the check also
-                    // reads whether the run saved generator keys.
+                    // reads whether the run saved generator keys. Without
+                    // them the list is left empty; the drop-down keeps its lines.
                     if (!app::CheckResultFiles(context, "Generator", prompt)) {
                         logic.lmpList.clear();
-                        fillList(lmpList, lmpLines, logic.lmpList, columns);
+                        fillList(lmpList, lmpLines, logic.lmpList, columns, false);
                         return;
                     }
                     logic.UseSaveGeneratorKey(context.SaveGeneratorKey);

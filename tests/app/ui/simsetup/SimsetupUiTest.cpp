@@ -526,6 +526,15 @@ TEST(SimsetupUi, AnalyticalToolListsKeepTheYearOfTheLastAnalysis) {
         bus->click();
         ASSERT_EQ(lmpLines->count(), 1);
         EXPECT_EQ(lmpLines->itemText(0), "100      B100  230 kV");
+        // No generator files: the check reports them, the list is left empty
+        // with the generator captions and the drop-down keeps its lines.
+        form->findChild<QRadioButton*>("OptGenerator")->click();
+        EXPECT_GT(prompt.Messages().size(), shown);
+        EXPECT_EQ(lmpList->topLevelItemCount(), 0);
+        EXPECT_EQ(lmpList->headerItem()->text(1), "GeneratorName");
+        ASSERT_EQ(lmpLines->count(), 1);
+        EXPECT_EQ(lmpLines->itemText(0), "100      B100  230 kV");
+        bus->click();
         // An analysis takes the picked year: the next refill reads 2021.
         form->findChild<QPushButton*>("CongReport")->click();
         area->click();
@@ -711,6 +720,72 @@ TEST(SimsetupUi, AreaLossAndHtcDialogsShowOnlyTheirTexts) {
     fs::remove_all(root);
 }
 
+// The three setting dialogs name their boxes and buttons; the hourly output
+// boxes follow their groups' index order, and OK stores every group at its
+// full length from a short or long selection.
+TEST(SimsetupUi, SettingDialogsNameTheirControls) {
+    const fs::path root = TempDir("tq_simsetup_names_");
+    schema::CreateCaseDatabase(root.string());
+    db::Connection c((root / app::kCaseDBName).string());
+    app::ScriptedPrompt prompt;
+    struct Case {
+        std::string form;
+        std::vector<std::pair<std::string, std::string>> buttons;  // name, caption
+    };
+    const std::vector<Case> cases = {
+        {"frmHourVarSetting",
+         {{"cmdSelectAll", "Select All"}, {"cmdUnSelectAll", "Unselect All"}, {"cmdOk", "OK"}, {"cmdCancel", "Cancel"}}},
+        {"frmDeleteLossSettings", {{"CmdSave", "Save"}}},
+        {"frmHTCSettings", {{"CmdSave", "Save"}}},
+    };
+    std::array<std::string, 5> selection = {"1111101111111111", "1", std::string(27, '1'), "", std::string(29, '1')};
+    for (const Case& k : cases) {
+        bool sawForm = false;
+        QTimer::singleShot(200, [&] {
+            QWidget* form = QApplication::activeModalWidget();
+            sawForm = form != nullptr;
+            if (!form) return;
+            EXPECT_EQ(form->objectName().toStdString(), k.form);
+            for (const auto& [name, text] : k.buttons) {
+                auto* b = form->findChild<QPushButton*>(QString::fromStdString(name));
+                EXPECT_TRUE(b && b->text().toStdString() == text) << k.form << " " << name;
+            }
+            if (k.form != "frmHourVarSetting") return static_cast<QDialog*>(form)->reject();
+            const std::vector<std::tuple<std::string, int, std::string>> groups = {
+                {"ChkHourGen", 26, "LMP ($/MWh)"},
+                {"ChkHourBus", 8, "LMP ($/MWh)"},
+                {"ChkHourLine", 4, "Power Flow (MW)"},
+                {"ChkHourConMonLine", 3, "Power Flow (MW)"},
+                {"chkARZ", 28, "Avg LMP Weighted by Gen ($/MWh)"},
+            };
+            for (const auto& [name, count, first] : groups) {
+                auto* box0 = form->findChild<QCheckBox*>(QString::fromStdString(name) + "_0");
+                EXPECT_TRUE(box0 && box0->text().toStdString() == first) << name;
+                EXPECT_TRUE(form->findChild<QCheckBox*>(QString("%1_%2").arg(QString::fromStdString(name)).arg(count - 1)))
+                    << name;
+                EXPECT_FALSE(form->findChild<QCheckBox*>(QString("%1_%2").arg(QString::fromStdString(name)).arg(count)))
+                    << name;
+            }
+            auto* gen5 = form->findChild<QCheckBox*>("ChkHourGen_5");
+            auto* gen4 = form->findChild<QCheckBox*>("ChkHourGen_4");
+            EXPECT_TRUE(gen4 && gen4->isChecked());
+            EXPECT_TRUE(gen5 && !gen5->isChecked());
+            if (auto* ok = form->findChild<QPushButton*>("cmdOk")) ok->click();
+            else static_cast<QDialog*>(form)->reject();
+        });
+        if (k.form == "frmHourVarSetting") ui::ShowHourVarSetting(nullptr, selection);
+        else if (k.form == "frmHTCSettings") ui::ShowHTCSettings(nullptr, c);
+        else ui::ShowAreaLossSettings(nullptr, c, prompt);
+        ASSERT_TRUE(sawForm) << k.form;
+    }
+    EXPECT_EQ(selection[0], "11111011111111110000000000");
+    EXPECT_EQ(selection[1], "10000000");
+    EXPECT_EQ(selection[2], "1111");
+    EXPECT_EQ(selection[3], "000");
+    EXPECT_EQ(selection[4], std::string(28, '1'));
+    fs::remove_all(root);
+}
+
 // The holiday list: a row added (or refused) leaves the selected holiday
 // selected, and Delete removes the selected one.
 TEST(SimsetupUi, HolidayAddKeepsTheSelectedRow) {
@@ -806,4 +881,37 @@ TEST(SimsetupUi, PythonCommandStartedAgainRunsItsScriptToo) {
     }
     unsetenv("TQ_PYTHON");
     fs::remove_all(root);
+}
+
+// The batch form at opening: its caption labels and buttons by name.
+TEST(SimsetupUi, BatchFormNamesItsControls) {
+    app::AppContext context;
+    app::ScriptedPrompt prompt;
+    app::FormOpeners openers;
+    auto window = std::make_unique<ui::TarvolenWindow>(context, prompt, openers);
+    ui::SimsetupForms forms(*window, context, prompt, openers);
+    const std::vector<std::pair<std::string, std::string>> labels = {{"Label1", "Case List:"}, {"lblProg", "Progress"}};
+    const std::vector<std::pair<std::string, std::string>> buttons = {
+        {"cmdAdd", "Add"},   {"cmdRemove", "Remove"}, {"cmdMoveUp", "Move Up"}, {"cmdMoveDown", "Move Dn"},
+        {"cmdLoad", "Load"}, {"cmdSave", "Save"},     {"cmdRun", "Run"},        {"cmdHelp", "?"},
+        {"cmdClose", "Close"}};
+    bool sawForm = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        sawForm = form != nullptr;
+        if (!form) return;
+        EXPECT_EQ(form->objectName().toStdString(), "frmBatchMode");
+        for (const auto& [name, text] : labels) {
+            auto* l = form->findChild<QLabel*>(QString::fromStdString(name));
+            EXPECT_TRUE(l && l->text().toStdString() == text) << name;
+        }
+        for (const auto& [name, text] : buttons) {
+            auto* b = form->findChild<QPushButton*>(QString::fromStdString(name));
+            EXPECT_TRUE(b && b->text().toStdString() == text) << name;
+        }
+        EXPECT_EQ(form->findChildren<QPushButton*>().size(), buttons.size());
+        static_cast<QDialog*>(form)->reject();
+    });
+    openers.Open(app::FormRequest{"frmBatchMode", "Batch Mode Simulation", {}}, prompt);
+    EXPECT_TRUE(sawForm);
 }
