@@ -96,19 +96,31 @@ TEST(EpcStore, EveryHundredthRecordIsCountedStoredOrNot) {
 }
 
 TEST(EpcStore, ErrorsEndTheStoreOnce) {
+    // A failed header or section line stores nothing; a section cut short by
+    // the end of the file keeps the records before the break, shows the
+    // error alone and leaves the log empty.
     struct Case {
         std::string text;
         bool failed;
-    } cases[] = {{"title\nno end of the header\n", true},
-                 {std::string(kHeader) + "bus data [3]\n1 \"A\" 1 : 1\n", true},  // section cut short
-                 {std::string(kHeader) + "bus data [2\n", true}};
+        int buses;
+        int headerLines;
+        std::size_t messages;
+    } cases[] = {{"title\nno end of the header\n", true, 0, 0, 1},
+                 {std::string(kHeader) + "bus data [3]\n1 \"A\" 1 : 1\n", false, 1, 9, 1},  // section cut short
+                 {std::string(kHeader) + "bus data [3]\n1 \"A\" 1 : 1\n2 \"B\" 1 : 1\nend\n", false, 3, 9, 0},  // "end" read as the third record
+                 {std::string(kHeader) + "bus data [2\n", true, 0, 0, 1}};
     for (const Case& k : cases) {
         ExchangeCase c;
         ImportPSLF_Old store(c.context);
         store.SavePSLFEpcRecords(c.Write("ref.epc", k.text), "16");
         EXPECT_EQ(store.Failed(), k.failed) << k.text;
-        EXPECT_EQ(c.host.messages.size(), 1u) << k.text;
-        EXPECT_EQ(c.Count("EPC_Bus"), 0) << k.text;  // nothing of a failed store stays
+        EXPECT_EQ(c.Count("EPC_Bus"), k.buses) << k.text;
+        EXPECT_EQ(c.Count("EPC_GenInfo"), k.headerLines) << k.text;
+        ASSERT_EQ(c.host.messages.size(), k.messages) << k.text;
+        if (!k.failed && k.messages > 0) {
+            EXPECT_EQ(c.host.messages[0].find("Error"), std::string::npos) << c.host.messages[0];
+            EXPECT_EQ(c.Read(kPslfLogName), "");
+        }
     }
     // The backup copy's name is refused before the tables are emptied.
     ExchangeCase c;

@@ -581,3 +581,27 @@ TEST(EpcChangeReport, EachFileElementMarksOneCaseRow) {
     // The normal pointer is back before the box.
     EXPECT_EQ(empty.host.pointerBackAt, std::vector<std::size_t>{0});
 }
+
+TEST(EpcChangeReport, ALineGivenBothWaysInTheCaseMarksTheRowLeavingTheFilesFromBus) {
+    // The case holds the same line as 1-2 and as 2-1: the file's line marks
+    // the row that leaves its own from bus, and the other row is listed.
+    const struct {
+        int from, to;
+        const char* listed;
+    } cases[] = {{1, 2, "2-1"}, {2, 1, "1-2"}};
+    for (const auto& k : cases) {
+        ExchangeCase c;
+        auto& db = c.Db();
+        db.Execute("INSERT INTO Bus (BusID) VALUES (1), (2)");
+        db.Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, X, R, Status, DCLineNumber) VALUES "
+                   "(1, 1, 2, '1', 0.1, 0, -1, 0), (2, 2, 1, '1', 0.1, 0, -1, 0)");
+        DiffWithPSLF diff(c.context);
+        ASSERT_TRUE(diff.DiffFromPSLF(
+            c.Write("d.epc", Epc(Section("branch", {Line(k.from, k.to, "\"1\"", 1, 1, 0, 0.1, 0, 1, 1, 1)}))), "17"));
+        const ReportSheet& b = diff.Workbook().Sheets()[3];
+        EXPECT_EQ(CellText(b, 3, 1), "-") << k.from;
+        EXPECT_EQ(CellText(b, 3, 7) + "-" + CellText(b, 3, 8) + " " + CellText(b, 4, 7), std::string(k.listed) + " -")
+            << k.from;
+        std::filesystem::remove_all(std::filesystem::path(diff.WrittenPath()).parent_path());
+    }
+}

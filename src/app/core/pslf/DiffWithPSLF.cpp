@@ -268,26 +268,35 @@ std::vector<Item> Comparison::Windings(const EPCSectionTable& t, double s) const
 }
 
 // File items without an equal case item and case items without an equal
-// file item; equal: same ends either way, circuit and status, values closer
+// file item. The case items are ascending by from bus; a file item tries the
+// case items leaving its from bus (toward its to bus), then those leaving its
+// to bus (toward its from bus), each run in the order a keyed lookup tries
+// it, and marks the first that has its circuit and status and a value closer
 // than 1e-6.
 void Unmatched(const std::vector<Item>& file, const std::vector<Item>& cases, std::vector<const Item*>& fileOnly,
                std::vector<const Item*>& caseOnly) {
-    std::multimap<std::tuple<std::int64_t, std::int64_t, std::string, int>, std::size_t> byKey;
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        const Item& c = cases[k];
-        byKey.emplace(std::make_tuple(std::min(c.a, c.b), std::max(c.a, c.b), c.id, c.status), k);
-    }
+    std::vector<std::int32_t> fromBuses;
+    for (const Item& c : cases) fromBuses.push_back(static_cast<std::int32_t>(c.a));
     std::vector<bool> marked(cases.size(), false);
     for (const Item& f : file) {
-        const auto range = byKey.equal_range(std::make_tuple(std::min(f.a, f.b), std::max(f.a, f.b), f.id, f.status));
-        bool found = false;
-        for (auto it = range.first; it != range.second && !found; ++it) {
-            if (std::fabs(static_cast<float>(cases[it->second].value) - static_cast<float>(f.value)) < 1e-6f) {
-                marked[it->second] = true;
-                found = true;
+        auto equal = [&](const Item& c, std::int64_t to) {
+            return c.b == to && c.id == f.id && c.status == f.status &&
+                   std::fabs(static_cast<float>(c.value) - static_cast<float>(f.value)) < 1e-6f;
+        };
+        long hit = -1;
+        for (int k : app::BinarySearchRun(f.a, fromBuses))
+            if (equal(cases[static_cast<std::size_t>(k)], f.b)) {
+                hit = k;
+                break;
             }
-        }
-        if (!found) fileOnly.push_back(&f);
+        if (hit < 0)
+            for (int k : app::BinarySearchRun(f.b, fromBuses))
+                if (equal(cases[static_cast<std::size_t>(k)], f.a)) {
+                    hit = k;
+                    break;
+                }
+        if (hit >= 0) marked[static_cast<std::size_t>(hit)] = true;
+        else fileOnly.push_back(&f);
     }
     for (std::size_t k = 0; k < cases.size(); ++k)
         if (!marked[k]) caseOnly.push_back(&cases[k]);

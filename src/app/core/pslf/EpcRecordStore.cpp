@@ -205,7 +205,8 @@ void ImportPSLF_Old::SaveEpcSection(std::int32_t count, const std::string& group
                 run(others, {group, text});
             }
         } catch (const std::exception& e) {
-            m_log.Error(m_source.Where() + e.what());
+            // The record is not stored; the records before it stay and the
+            // store goes on with the next one.
             m_context.host.ShowMessage(e.what());
             if (m_source.AtEnd()) break;  // the rest of the section is missing: one message
         }
