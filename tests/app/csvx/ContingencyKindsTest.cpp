@@ -63,12 +63,13 @@ TEST_F(ContingencyExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
 }
 
 // MaxLimit is a single: seven significant digits written and stored.
-// The outage and nomogram item readers show their bar (maximum 100) once the
+// The outage, substitute-bus and nomogram item readers show their bar (maximum 100) once the
 // file is chosen: a file of another kind is refused over it, then it is hidden.
 TEST_F(ContingencyExchange, OutageAndNomogramItemReadersShowTheirBarFromTheChoiceOfTheFile) {
     const std::pair<const char*, const char*> cases[] = {
         {"GeneratorOutageDefinitionCsv", "Selected file is not in the proper format!"},
         {"LoadOutageDefinitionCsv", "Selected file is not in the proper format!"},
+        {"GeneratorSubstituteBusListCsv", "Selected file is not in the proper format!"},
         {"NomogramDefinitionCsv", "The selected import file is not in proper format."},
     };
     for (const auto& [kind, message] : cases) {
@@ -627,6 +628,12 @@ TEST_F(ContingencyExchange, N1ListsBuildOneContingencyPerBranchMonitoringTheOthe
     EXPECT_EQ(Import("N1ContingencyCsv", list({"102,SOUTH,230,101,NORTH,230,1"})), Outcome::Failed);
     EXPECT_EQ(m_prompt.Shown().back().text, "Certain branch(es) cannot be found in the database. Please verify.");
     EXPECT_EQ(LogText(), "n1.csv line 6: \"102_101_1\"\r\n");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    // A file that cannot be read leaves the earlier log as it was.
+    WriteFile("Import_Log.txt", {"earlier"});
+    const std::string earlier = LogText();
+    EXPECT_EQ(Import("N1ContingencyCsv", Path("missing.csv")), Outcome::Failed);
+    EXPECT_EQ(LogText(), earlier);
     EXPECT_EQ(DumpDifference(before, Dump()), "");
     // A file without records is an error before anything changes, in either mode.
     EXPECT_EQ(Import("N1ContingencyCsv", list({})), Outcome::Failed);

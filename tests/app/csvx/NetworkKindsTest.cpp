@@ -488,6 +488,15 @@ TEST_F(NetworkExchange, PricingZoneWeightsRoundTripAndMissingBusesStillAddTheirZ
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(PricingZoneID || ':' || PricingZoneName) FROM PricingZone").AsText(),
               "1:Entire System,2:Hub,7:Seven ,8:Eight");
 
+    // The log is made anew once the chosen file is open: a file that cannot
+    // be opened leaves the earlier log as it was.
+    WriteFile("Import_Log.txt", {"earlier"});
+    const std::string earlier = LogText();
+    EXPECT_EQ(Import("PricingZoneLMPWeightCsv", Path("missing.csv")), Outcome::Failed);
+    EXPECT_EQ(LogText(), earlier);
+    ASSERT_EQ(Import("PricingZoneLMPWeightCsv", Path("pz.csv")), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(LogText(), "");
+
     // The weight is a strict single: an empty field stops the import naming
     // file, line and column; the writer's #NULL# reads back null.
     const std::vector<std::pair<std::string, std::string>> weights{

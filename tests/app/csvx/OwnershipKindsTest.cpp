@@ -5,6 +5,7 @@
 #include "app/core/csvx/Catalogue.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <tuple>
 
 namespace tq::test {
@@ -206,6 +207,32 @@ TEST_F(OwnershipExchange, OwnerNamesLongerThanTheColumnAreRefused) {
     EXPECT_EQ(shown.rfind("System error:o.csv line 6", 0), 0u) << shown;
     EXPECT_NE(shown.find("Name"), std::string::npos) << shown;
     EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+// A share is written as its column holds it: seven significant digits for the
+// single-precision generator and load-bus shares, in full for the
+// double-precision ones.
+TEST_F(OwnershipExchange, SharesAreWrittenWithThePrecisionOfTheirColumn) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"GeneratorOwnershipCsv", "UPDATE Ownership_Gen SET Percentage = 33.3333333333 WHERE OwnerID = 1",
+         "10,\"GEN_A\",1,\"UTIL\",33.33333"},
+        {"BusLoadOwnershipCsv", "UPDATE Ownership_Bus SET Percentage = 33.3333333333", "102,\"SOUTH\",2,\"IPP CO\",33.33333"},
+        {"LoadAreaOwnershipCsv", "UPDATE Ownership_LoadArea SET Percentage = 33.3333333333",
+         "2,\"AREA2\",1,\"UTIL\",33.3333333333"},
+        {"InterfaceOwnershipCsv", "UPDATE Ownership_Interface SET Percentage = 12.3456789012",
+         "4,\"IF_A\",2,\"IPP CO\",12.3456789012"},
+        {"NomogramOwnershipCsv", "UPDATE Ownership_Nomogram SET Percentage = 66.6666666667",
+         "3,\"N1\",1,\"UTIL\",66.6666666667"},
+        {"ContingencyOwnershipCsv", "UPDATE Ownership_Contingency SET Percentage = 0.123456789",
+         "1,\"C1\",2,101,\"NORTH\",102,\"SOUTH\",\"2\",1,\"UTIL\",0.123456789"},
+    };
+    for (const auto& [kind, update, line] : cases) {
+        m_db.Execute(update);
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        const auto lines = FileLines(file);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << kind << "\n" << ReadFile(file);
+    }
 }
 
 }  // namespace

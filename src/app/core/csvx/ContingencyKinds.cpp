@@ -553,8 +553,8 @@ Outcome ImportGeneratorSubstituteBusList(ExchangeEnv& env, const CatalogueEntry&
     spec.keyword = e.keyword;
     spec.skipLines = 6;
     spec.closingFirst = true;
+    spec.barFromFile = true;  // shown once the file is chosen, before the log and the keyword test
     return RunImport(env, spec, [&](ImportSession& s) {
-        s.progress.Start(100);
         env.db.Execute("DELETE FROM ContingencyBusList");
         s.log.Head(Zoned({"ContingencyID", "ContingencyName", "BusName", "BusID", "BasekV", "Weight",
                           ": Error description"}));
@@ -893,6 +893,7 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
     spec.closingFirst = true;
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.test = KeywordTest::None;
+    spec.logAt = ImportSpec::LogAt::AfterFile;  // the log is made anew once the file could be read
     spec.skipLines = 5;
     spec.success = "N-1 contingency monitoring is created successfully.";
     spec.successIcon = MsgIcon::Exclamation;

@@ -308,6 +308,10 @@ Outcome ExportOwnership(ExchangeEnv& env, const CatalogueEntry& e, const std::st
                              return key;
                          };
                          std::set<std::string> owned;
+                         // Generator, branch and load-bus shares are singles; the others are doubles, written in full.
+                         const std::string_view table = k.table;
+                         const bool singleShare =
+                             table == "Ownership_Gen" || table == "Ownership_Branch" || table == "Ownership_Bus";
                          const auto shares = QueryRows(env.db, k.shareSql);
                          if (!shares.empty()) p.Start(static_cast<int>(shares.size()));
                          for (const auto& r : shares) {
@@ -315,7 +319,8 @@ Outcome ExportOwnership(ExchangeEnv& env, const CatalogueEntry& e, const std::st
                              for (std::size_t i = 0; i < elementFields; ++i) line.push_back(XValue::Of(r[i]));
                              line.push_back(XValue::Number(r[elementFields]));
                              line.push_back(XValue::Of(r[elementFields + 1]));
-                             line.push_back(XValue::Number(SingleGeneral(r[elementFields + 2])));  // a single
+                             const db::Value& share = r[elementFields + 2];
+                             line.push_back(XValue::Number(singleShare ? SingleGeneral(share) : share));
                              w.Quoted(line);
                              owned.insert(keyOf(r));
                              p.Step();

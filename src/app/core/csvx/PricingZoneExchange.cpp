@@ -24,6 +24,7 @@ Outcome ImportPricingZoneLMPWeight(ExchangeEnv& env, const CatalogueEntry& e, co
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 3;
+    spec.logAt = ImportSpec::LogAt::AfterFile;  // a file that cannot be opened leaves the earlier log
     spec.rejected = "Importing was partially complete. Please refer message in log file.\r\nDo you want to open log file?";
     spec.rejectedIcon = MsgIcon::Information;
     spec.rejectedTitle = spec.successTitle = "Import Data";
