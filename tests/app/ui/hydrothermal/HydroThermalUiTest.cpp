@@ -257,6 +257,84 @@ TEST_F(HydroThermalUi, CascadeFileFollowsTheDisplayOrder) {
     EXPECT_EQ(rows[1].Delay, "2");
 }
 
+// A case without hydro plants: the warning, a list without columns, the
+// case file not read, and closing leaves the file as it was.
+TEST_F(HydroThermalUi, CascadeFormWithoutPlantsLeavesTheCaseFile) {
+    const std::string before = m_case.Files().Read(hy::kCascadeFile);
+    ASSERT_FALSE(hy::ParseCascadeFile(before).Relations.empty());
+    m_context.CaseConnection.Execute("DELETE FROM HydroPlant");
+    auto form = ui::MakeHydroCascadingSystemForm(nullptr, m_context, m_prompt);
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_EQ(m_prompt.Messages()[0], "There is no hydro plant information in current case.");
+    EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::Exclamation);
+    auto* list = form->findChild<QTreeWidget*>("lvwHydroRelation");
+    EXPECT_EQ(list->columnCount(), 0);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_EQ(form->findChild<QComboBox*>("cmbCurrRes")->count(), 0);
+    form->reject();
+    EXPECT_EQ(m_case.Files().Read(hy::kCascadeFile), before);
+}
+
+// Save and Load of both relation editors: the open dialog (any name) on the
+// case folder with the editor's file name; a file without the keyword is
+// refused; a file that cannot be read leaves the list as it was, silently in
+// the cascade form, with the error in the exchange form.
+TEST_F(HydroThermalUi, RelationEditorsSaveAndLoadThroughTheOpenDialog) {
+    struct Case {
+        bool cascade;
+        const char* save;
+        const char* load;
+        const char* list;
+        const char* file;
+        bool readErrorShown;
+    };
+    const Case cases[] = {
+        {true, "cmdSaveHydroRelation", "cmdLoadHydroRelation", "lvwHydroRelation", hy::kCascadeFile, false},
+        {false, "cmdSaveEnergyTrans", "cmdLoadEnergyTrans", "lvwEnergyTrans", hy::kExchangeFile, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        m_prompt.ClearShown();
+        auto form = c.cascade ? ui::MakeHydroCascadingSystemForm(nullptr, m_context, m_prompt)
+                              : ui::MakeAreaEnergyExchangeForm(nullptr, m_context, m_prompt);
+        auto* list = form->findChild<QTreeWidget*>(c.list);
+        const int rows = list->topLevelItemCount();
+        ASSERT_GT(rows, 0);
+        const std::string copy = m_case.Files().File("copy.csv");
+        m_prompt.QueuePath(copy);
+        Click(*form, c.save);
+        ASSERT_EQ(m_prompt.Shown().size(), 1u);
+        EXPECT_EQ(m_prompt.Shown()[0].kind, app::ShownPrompt::Kind::PickFile);
+        EXPECT_EQ(m_prompt.Shown()[0].text, "Open");
+        EXPECT_EQ(m_prompt.Shown()[0].proposedName, c.file);
+        EXPECT_EQ(m_prompt.Shown()[0].folder, m_case.Folder());
+        EXPECT_EQ(m_case.Files().Read("copy.csv"), m_case.Files().Read(c.file));
+
+        m_case.Files().Write("other.csv", "SOMETHING_ELSE,x\r\nA,B\r\n");
+        m_prompt.QueuePath(m_case.Files().File("other.csv"));
+        Click(*form, c.load);
+        ASSERT_EQ(m_prompt.Messages().size(), 1u);
+        EXPECT_EQ(m_prompt.Messages()[0], "Selected file is not in the proper format!");
+        EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::Exclamation);
+        EXPECT_EQ(list->topLevelItemCount(), rows);
+
+        const std::string folderNotFile = m_case.Files().File("unreadable.csv");
+        std::filesystem::create_directory(folderNotFile);
+        m_prompt.QueuePath(folderNotFile);
+        Click(*form, c.load);
+        EXPECT_EQ(m_prompt.Messages().size(), c.readErrorShown ? 2u : 1u);
+        if (c.readErrorShown) EXPECT_EQ(m_prompt.Messages().back().rfind("Error Occured. Err=", 0), 0u);
+        EXPECT_EQ(list->topLevelItemCount(), rows);
+        std::filesystem::remove(folderNotFile);
+
+        m_prompt.QueuePath(std::nullopt);  // cancelled
+        Click(*form, c.load);
+        EXPECT_EQ(list->topLevelItemCount(), rows);
+        form->reject();
+        EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+    }
+}
+
 // Add keeps the selected exchange selected (the list is rebuilt); Delete
 // then removes that row.
 TEST_F(HydroThermalUi, ExchangeDeleteTakesTheRowStillSelectedAfterAdd) {
@@ -538,6 +616,43 @@ TEST_F(HydroThermalUi, InflowReadErrorShowsNumberAndDescription) {
     const std::string before = m_case.Files().Read("Inflow_Lower.dat");
     Click(*form, "cmdSave");
     EXPECT_EQ(m_case.Files().Read("Inflow_Lower.dat"), before);
+}
+
+// A plant whose inflow file exists but cannot be read: the error is told
+// and the grid keeps the profile of the plant before, which Save then
+// writes nowhere; a plant without a file likewise.
+TEST_F(HydroThermalUi, InflowSaveWritesNothingAfterAFailedSelection) {
+    WriteInflow(m_case, "Lower", 2);
+    const std::string lowerBefore = m_case.Files().Read("Inflow_Lower.dat");
+    auto form = ui::MakeHydroInflowProfileForm(nullptr, m_context, m_prompt);
+    ASSERT_TRUE(m_prompt.Messages().empty());
+    auto* grid = form->findChild<QTableWidget*>("MSFlexGrid1");
+    auto* plants = form->findChild<QComboBox*>("cmbHydroPlant");
+    ASSERT_EQ(grid->rowCount(), 4);
+    ASSERT_EQ(plants->itemText(1), "Upper");
+    const std::string upper = m_case.Files().File("Inflow_Upper.dat");
+    for (const bool unreadable : {true, false}) {
+        SCOPED_TRACE(unreadable ? "unreadable file" : "no file");
+        if (unreadable) std::filesystem::create_directory(upper);
+        plants->setCurrentIndex(1);
+        emit plants->activated(1);
+        ASSERT_FALSE(m_prompt.Messages().empty());
+        if (!unreadable)
+            EXPECT_EQ(m_prompt.Messages().back(),
+                      "Hydro inflow profile of the following hydro plant does not exist.\r\nUpper");
+        EXPECT_EQ(grid->rowCount(), 4);  // the profile shown before
+        m_prompt.QueueText(std::string("5"));
+        emit grid->cellDoubleClicked(0, 0);
+        const std::size_t before = m_prompt.Messages().size();
+        Click(*form, "cmdSave");
+        EXPECT_EQ(m_prompt.Messages().size(), before + 1);
+        EXPECT_EQ(m_prompt.Messages().back(), "The inflow profile was not loaded completely; nothing was saved.");
+        EXPECT_EQ(m_case.Files().Read("Inflow_Lower.dat"), lowerBefore);
+        EXPECT_EQ(std::filesystem::is_directory(upper), unreadable);
+        if (unreadable) std::filesystem::remove(upper);
+        plants->setCurrentIndex(0);
+        emit plants->activated(0);
+    }
 }
 
 // The chart's one-week window and the grid follow each other: the grid's
