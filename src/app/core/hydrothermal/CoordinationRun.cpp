@@ -85,6 +85,11 @@ void CoordinationRun::Log(const std::string& text) {
     if (text.back() != '\n') out << "\r\n";
 }
 
+bool CoordinationRun::End(const std::string& step, const std::string& why) {
+    Log(step + ": " + why);
+    return false;
+}
+
 bool CoordinationRun::Fail(const std::string& step, const std::string& why) {
     Log(step + ": " + why);
     // A routine's failure: its name and the description, OK only. The input
@@ -116,21 +121,18 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
     {
         FileWriter log;
         std::string error;
-        if (!log.TryOpen(folder + kLogFile, WriteMode::Truncate, error)) {
-            m_prompt.MessageBox(error);
-            return out;
-        }
+        if (!log.TryOpen(folder + kLogFile, WriteMode::Truncate, error)) return out;
     }
     const size_t stageIndex = longTerm ? 0 : static_cast<size_t>(in.stage - 1);
     if (in.stages.empty() || stageIndex >= in.stages.size()) {
-        Fail("CoordinationRun", "stage " + std::to_string(in.stage) + " is not defined");
+        End("CoordinationRun", "stage " + std::to_string(in.stage) + " is not defined");
         return out;
     }
     const StageRecord& stage = in.stages[stageIndex];
     try {
         out.areas = ReadRunAreas(m_db);
     } catch (const std::exception& e) {
-        Fail("CoordinationRun", e.what());
+        End("CoordinationRun", e.what());
         return out;
     }
 
@@ -173,7 +175,7 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
     try {
         CreateLoadProfile(reader, out.areas, horizon, in.stages, static_cast<int>(stageIndex));
     } catch (const std::exception& e) {
-        Fail("CreateLoadProfile", e.what());
+        End("CreateLoadProfile", e.what());
         if (!shortTerm) Status("");
         return out;
     }
@@ -311,7 +313,7 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
                                 std::to_string(BlockCount(in.numBlocksText)), "0"});
         Log(end.output);
         if (!end.started) {
-            Fail(running, m_env.programPath + " cannot be started: " + end.error);
+            End(running, m_env.programPath + " cannot be started: " + end.error);
             if (!shortTerm) Status("");
             return out;
         }
@@ -322,13 +324,13 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
         }
         Status("Retrieving Solution ...");
         if (!std::filesystem::exists(folder + kSolutionFile)) {
-            Fail(running, "Selvane wrote no " + std::string(kSolutionFile));
+            End(running, "Selvane wrote no " + std::string(kSolutionFile));
             if (!shortTerm) Status("");
             return out;
         }
         if (!shortTerm) {
             if (!std::filesystem::exists(folder + kExchangeFile)) {
-                Fail("ReadSolution", folder + kExchangeFile + " is missing");
+                End("ReadSolution", folder + kExchangeFile + " is missing");
                 Status("");
                 return out;
             }
@@ -337,7 +339,7 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
         auto read = ReadSolutionText(ReadCaseFile(folder + kSolutionFile), static_cast<int>(out.blocks.size()),
                                      static_cast<int>(plantRows.size()), numPairs, out.numPeriods);
         if (!read.Complete || !StoresFilled(read.Stores, out.numPeriods)) {
-            Fail("ReadSolution", read.Problem.empty() ? std::string(kSolutionFile) + " misses a section"
+            End("ReadSolution", read.Problem.empty() ? std::string(kSolutionFile) + " misses a section"
                                                       : std::string(kSolutionFile) + ": " + read.Problem);
             if (!shortTerm) Status("");
             return out;
@@ -360,7 +362,7 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
                                                      out.numPeriods);
         WriteCaseFile(solutionPath, text);
     } catch (const std::exception& e) {
-        Fail("WriteSolution", e.what());
+        End("WriteSolution", e.what());
         if (!shortTerm) Status("");
         return out;
     }
