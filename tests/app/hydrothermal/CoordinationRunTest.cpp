@@ -468,6 +468,7 @@ TEST(CoordinationRunEndToEnd, UnreportedFailuresEndTheRunSilently) {
         const char* sql;        // applied to the case first
         std::string scheduler;  // the program of the scheduling starts
         const char* logged;
+        const char* blocked = "";  // a file made a folder, so that writing it fails
     };
     const Case cases[] = {
         {"missing load row", RunKind::MidTerm, "DELETE FROM LoadAreaLoad WHERE LoadAreaID=2", SELVANE_PATH,
@@ -475,12 +476,15 @@ TEST(CoordinationRunEndToEnd, UnreportedFailuresEndTheRunSilently) {
         {"no program", RunKind::LongTerm, "", programs.File("missing"), "cannot be started"},
         {"short solution", RunKind::MidTerm, "", shortWriter, "ReadSolution: "},
         {"short solution, one day", RunKind::ShortTermDay, "", shortWriter, "ReadSolution: "},
+        {"control file", RunKind::MidTerm, "", SELVANE_PATH, "WriteSimuControl: ", "Selvane_SimuControl.txt"},
+        {"day's load file", RunKind::ShortTermDay, "", SELVANE_PATH, "ExportDayData: ", "Selvane_AreaLoad.csv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CaseBuilder b;
         hydrofixture::BuildCoordinationCase(b);
         if (*c.sql) b.Exec(c.sql);
+        if (*c.blocked) std::filesystem::create_directory(b.Folder() + c.blocked);
         RecordingStarter rec;
         rec.scheduler = c.scheduler;
         ScriptedPrompt prompt;
@@ -495,8 +499,11 @@ TEST(CoordinationRunEndToEnd, UnreportedFailuresEndTheRunSilently) {
         EXPECT_FALSE(b.Files().Exists(HorizonSolutionFileName(in)));
         EXPECT_NE(b.Files().Read(kLogFile).find(c.logged), std::string::npos) << b.Files().Read(kLogFile);
         ASSERT_FALSE(statuses.empty());
-        if (c.kind == RunKind::ShortTermDay)
+        if (*c.blocked) EXPECT_EQ(rec.Count("0"), 0);
+        if (c.kind == RunKind::ShortTermDay && !*c.blocked)
             EXPECT_EQ(statuses.back(), "Retrieving Solution ...");
+        else if (c.kind == RunKind::ShortTermDay)
+            EXPECT_EQ(statuses.back(), "Creating load profile ...");
         else
             EXPECT_EQ(statuses.back(), "");
     }

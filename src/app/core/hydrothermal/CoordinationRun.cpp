@@ -14,8 +14,9 @@ namespace {
 
 struct PlantRow {
     long id = 0;
-    double maxCap = 0, minCap = 0, startVol = 0, endVol = 0, eff = 0, ramp = 0;
-    long area = 0;
+    double maxCap = 0, minCap = 0, startVol = 0, endVol = 0, eff = 0;
+    float ramp = 0;
+    std::optional<long> area;
 };
 
 std::vector<PlantRow> ReadPlantRows(db::Connection& caseDb) {
@@ -24,10 +25,15 @@ std::vector<PlantRow> ReadPlantRows(db::Connection& caseDb) {
                              "LoadAreaID, RampingRate FROM HydroPlant ORDER BY PlantID");
     while (st.Step())
         rows.push_back({static_cast<long>(st.GetInt64(0)), st.GetDouble(1), st.GetDouble(2), st.GetDouble(3),
-                        st.GetDouble(4), st.GetDouble(5), st.GetDouble(7),
-                        st.IsNull(6) ? 0 : static_cast<long>(st.GetInt64(6))});
+                        st.GetDouble(4), st.GetDouble(5), static_cast<float>(st.GetDouble(7)),
+                        st.IsNull(6) ? std::nullopt : std::optional<long>(static_cast<long>(st.GetInt64(6)))});
     return rows;
 }
+
+// A plant without the storage its line takes the volumes from.
+struct MissingStorage : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 const char* RunningText(RunKind kind) {
     switch (kind) {
@@ -193,8 +199,8 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
         auto need = [&](const std::map<long, std::vector<float>>& m, size_t i, const char* what) {
             auto it = m.find(p.id);
             if (it == m.end() || i >= it->second.size())
-                throw std::runtime_error("hydro plant " + PlantLabel(in.plants, p.id) + " has no " + what +
-                                         " for this run");
+                throw MissingStorage("hydro plant " + PlantLabel(in.plants, p.id) + " has no " + what +
+                                     " for this run");
             return static_cast<double>(it->second[i]);
         };
         if (horizon == Horizon::MidTerm) {
@@ -251,7 +257,7 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
             db::Statement st(m_db, "SELECT LoadAreaID FROM LoadArea ORDER BY LoadAreaID");
             while (st.Step()) areaIDs.push_back(static_cast<long>(st.GetInt64(0)));
         }
-        std::vector<std::pair<long, long>> plantAreas;
+        std::vector<std::pair<long, std::optional<long>>> plantAreas;
         for (const auto& p : plantRows) plantAreas.emplace_back(p.id, p.area);
         if (!shortTerm) {
             std::vector<AreaLoadRow> loads;
@@ -270,10 +276,16 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
                           LongtermInputText(in.longTerm, static_cast<int>(in.stages.size())));
         else if (!shortTerm)
             WriteCaseFile(folder + "Selvane_StageData.csv", MidtermStageDataText(in.daily, stage.NumDays));
+    } catch (const std::exception& e) {
+        Fail("ExportData", e.what());
+        if (!shortTerm) Status("");
+        return out;
+    }
+    try {
         WriteCaseFile(folder + "Selvane_SimuControl.txt",
                       SimuControlText(horizon, in.rampingRate, in.cascadingDelay));
     } catch (const std::exception& e) {
-        Fail("ExportData", e.what());
+        End("WriteSimuControl", e.what());
         if (!shortTerm) Status("");
         return out;
     }
@@ -300,10 +312,15 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
         std::string running = RunningText(in.kind);
         if (in.kind == RunKind::ShortTermStage) running += " Day " + std::to_string(d);
         if (shortTerm) {
+            // The day's writers report nothing of their own; a plant without
+            // the storage its line needs is told as the input writers tell.
             try {
                 writeDayFiles(d);
-            } catch (const std::exception& e) {
+            } catch (const MissingStorage& e) {
                 Fail("ExportData", e.what());
+                return out;
+            } catch (const std::exception& e) {
+                End("ExportDayData", e.what());
                 return out;
             }
         }
