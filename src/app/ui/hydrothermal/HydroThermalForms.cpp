@@ -457,11 +457,15 @@ std::unique_ptr<QDialog> MakeStageDefForm(QWidget* parent, app::AppContext& cont
     form->setWindowTitle("Stage Definition of Hydro Long-term Scheduling");
     QDialog* self = form.get();
     const std::string path = CaseFolderOf(context) + hy::kStageDefFile;
+    // The rows keep the file's date and day count texts until Set changes
+    // them.
     auto stages = std::make_shared<std::vector<hy::StageRecord>>();
+    auto texts = std::make_shared<std::vector<std::array<std::string, 3>>>();
     std::string lastStage = "0";
     if (std::filesystem::exists(path)) {
         hy::StageRead read = hy::ParseStageDef(hy::ReadCaseFile(path));
         *stages = std::move(read.Stages);
+        *texts = std::move(read.Texts);
         if (read.KeywordOk) lastStage = read.LastStageField;
     }
     auto* v = new QVBoxLayout(self);
@@ -486,11 +490,11 @@ std::unique_ptr<QDialog> MakeStageDefForm(QWidget* parent, app::AppContext& cont
     auto refill = [=] {
         int selected = list->currentItem() ? list->indexOfTopLevelItem(list->currentItem()) : 0;
         list->clear();
-        for (const auto& s : *stages)
-            list->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::number(s.StageNo),
-                                                                  Q(app::FormatDateMDY(s.StartDate)),
-                                                                  Q(app::FormatDateMDY(s.EndDate)),
-                                                                  QString::number(s.NumDays)}));
+        for (size_t i = 0; i < stages->size(); ++i) {
+            const auto& t = (*texts)[i];
+            list->addTopLevelItem(new QTreeWidgetItem(
+                QStringList{QString::number((*stages)[i].StageNo), Q(t[0]), Q(t[1]), Q(t[2])}));
+        }
         if (list->topLevelItemCount() > 0) list->setCurrentItem(list->topLevelItem(std::max(0, selected)));
     };
     refill();
@@ -503,13 +507,18 @@ std::unique_ptr<QDialog> MakeStageDefForm(QWidget* parent, app::AppContext& cont
         size_t i = static_cast<size_t>(list->indexOfTopLevelItem(list->currentItem()));
         QDate d = picker->date();
         std::string warning = hy::SetStageStart(*stages, i, OleDateTime(d.year(), d.month(), d.day()));
-        if (!warning.empty()) prompt.MessageBox(warning, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        if (!warning.empty()) {
+            prompt.MessageBox(warning, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        } else {
+            (*texts)[i] = hy::StageTexts((*stages)[i]);
+            if (i > 0) (*texts)[i - 1] = hy::StageTexts((*stages)[i - 1]);
+        }
         refill();
     });
     QObject::connect(close, &QPushButton::clicked, self, [=, &prompt] {
         if (app::IsFileOpen(path)) return;
         try {
-            hy::WriteCaseFile(path, hy::StageDefText(*stages));
+            hy::WriteCaseFile(path, hy::StageDefText(*stages, *texts));
         } catch (const std::exception& e) {
             prompt.MessageBox(std::string(hy::kWriteErrorPrefix) + e.what());
         }

@@ -394,6 +394,30 @@ TEST_F(HydroThermalUi, StageDialogMovesABoundaryAndWritesOnClose) {
     EXPECT_EQ(stages[2].StartDate, OleDateTime(2011, 1, 5));
 }
 
+// The dialog shows and writes back the file's date and day count texts as
+// they stand; Set rewrites only the two rows it moves.
+TEST_F(HydroThermalUi, StageDialogKeepsTheFileTextsOfRowsNotMoved) {
+    m_case.Files().Write(hy::kStageDefFile,
+                         "STAGEDEFINITION\r\nStage,Start_Date,End_Date,Num_of_Days\r\n1,01/01/2011, 01/02/2011 ,9\r\n"
+                         "2,1/3/2011,1/5/2011,3\r\n3,1/6/2011,1/7/2011,7\r\n");
+    auto form = ui::MakeStageDefForm(nullptr, m_context, m_prompt);
+    auto* list = form->findChild<QTreeWidget*>("lvwStageDef");
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    const std::vector<QStringList> shown = {{"1", "01/01/2011", "01/02/2011", "9"}, {"3", "1/6/2011", "1/7/2011", "7"}};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(list->topLevelItem(0)->text(c), shown[0][c]);
+        EXPECT_EQ(list->topLevelItem(2)->text(c), shown[1][c]);
+    }
+    list->setCurrentItem(list->topLevelItem(2));
+    form->findChild<ui::DateField*>("DTPickerStr")->setDate(QDate(2011, 1, 5));
+    Click(*form, "cmdSetStartDate");
+    EXPECT_EQ(list->topLevelItem(2)->text(3), "3");
+    Click(*form, "cmdClose");
+    EXPECT_EQ(m_case.Files().Read(hy::kStageDefFile),
+              "STAGEDEFINITION\r\nStage,Start_Date,End_Date,Num_of_Days\r\n1,01/01/2011,01/02/2011,9\r\n"
+              "2,1/3/2011,1/4/2011,2\r\n3,1/5/2011,1/7/2011,3\r\n");
+}
+
 // The editors' lists and the plant grid show their columns at the forms'
 // widths in twips (15 to a pixel); no list stretches its last column.
 TEST_F(HydroThermalUi, EditorListsTakeTheirTwipWidths) {
