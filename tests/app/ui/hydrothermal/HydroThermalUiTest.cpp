@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/hydrothermal/CoordinationFiles.h"
+#include "app/core/hydrothermal/CoordinationRun.h"
 #include "app/ui/ColumnWidths.h"
 #include "app/core/hydrothermal/Stages.h"
 #include "app/core/shell/AppContext.h"
@@ -864,8 +865,22 @@ TEST_F(HydroThermalUi, HourlyFormNeedsTheDailySolutionOfItsStage) {
     EXPECT_EQ(m_prompt.Messages().back(),
               "Mid-term solution for the selected stage cannot be found.\r\nPlease run the scheduling for mid-term "
               "first.");
-    EXPECT_FALSE(form->findChild<QPushButton*>("cmdRunSTOneStage")->isEnabled());
-    EXPECT_FALSE(form->findChild<QPushButton*>("cmdRunSTOneDay")->isEnabled());
+    // The run buttons are there to press; without a stage whose daily
+    // solution was found they start nothing.
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    for (const char* run : {"cmdRunSTOneStage", "cmdRunSTOneDay"}) {
+        EXPECT_TRUE(form->findChild<QPushButton*>(run)->isEnabled()) << run;
+        Click(*form, run);
+    }
+    EXPECT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(m_case.Files().File(hy::kLogFile)));
+    // Another stage without its daily solution: the list goes back to the
+    // first entry, the one the form opened on.
+    auto* stageList = form->findChild<QComboBox*>("cmbStageNum");
+    stageList->setCurrentIndex(1);
+    emit stageList->activated(1);
+    EXPECT_EQ(m_prompt.Messages().size(), 2u);
+    EXPECT_EQ(stageList->currentIndex(), 0);
     // The input grid shows the daily inputs of the first stage all the same;
     // the storage tab has its "?" and the frames their captions.
     auto* input = form->findChild<QTableWidget*>("MSFGStageInput");
@@ -937,6 +952,11 @@ TEST_F(HydroThermalUi, HourlyFormStartsAStageFromTheLongTermEndOfTheStageBefore)
     EXPECT_EQ(storage->item(0, 1)->text(), "185");
     EXPECT_EQ(storage->item(1, 3)->text(), "97");
     EXPECT_TRUE(form->findChild<QPushButton*>("cmdRunSTOneDay")->isEnabled());
+    // A stage without its daily solution takes the list back to stage 3.
+    stages->setCurrentIndex(1);
+    emit stages->activated(1);
+    EXPECT_EQ(stages->currentIndex(), 2);
+    EXPECT_EQ(storage->item(0, 1)->text(), "185");
     auto* day = form->findChild<QComboBox*>("cmbDay");
     day->setCurrentIndex(1);
     emit day->activated(1);
