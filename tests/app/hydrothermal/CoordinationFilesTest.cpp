@@ -79,6 +79,13 @@ TEST(CoordinationInputFiles, AreaLoadHydroPlantAndDurations) {
     stored.EndVolume = 97.7f;
     stored.EndFromStorage = true;
     EXPECT_EQ(HydroPlantText({stored}).substr(HydroPlantText({}).size()), "4,10,0,183.1,97.7,0.9,2,5,0\r\n");
+    // The ramping rate is a Single column and is written as one; a plant
+    // without an area gets an empty field (also in the system information).
+    HydroPlantLine single = full;
+    single.RampingRate = static_cast<float>(static_cast<double>(3.1f));
+    single.AreaID = std::nullopt;
+    EXPECT_EQ(HydroPlantText({single}).substr(HydroPlantText({}).size()), "4,10,0,100,90,0.9,,3.1,0\r\n");
+    EXPECT_EQ(SysInfoText({1}, {{7, std::nullopt}, {8, 1}}, {}), "NumLoadArea,1\r\n1\r\nNumHydro,2\r\n7,\r\n8,1\r\nNumThemal,0\r\n");
     EXPECT_EQ(StageDurationText(Horizon::LongTerm, {7, 31}), "168,744,\r\n");
     EXPECT_EQ(StageDurationText(Horizon::MidTerm, {1, 1, 1}), "24,24,24,\r\n");
     EXPECT_EQ(HydroPlantText({}).find("\r\n") + 2, HydroPlantText({}).size());

@@ -419,8 +419,10 @@ TEST(CoordinationRunEndToEnd, MissingLoadProfileOffersTheLogAndStartsNothing) {
     EXPECT_TRUE(Shown(prompt, "Do you want to open it now?"));
 }
 
-// A scheduling program that fails or writes nothing ends every run kind with
-// an error naming the step and the log, never with the success message.
+// A scheduling program that fails or writes nothing ends every run kind,
+// never with the success message: a failing program (exit code) with an
+// error naming the step and the log, one that writes no solution without a
+// word, the reason in the run log.
 TEST(CoordinationRunEndToEnd, FailedOrSilentProgramEndsEveryRunKind) {
     TempFolder programs;
     const std::string failing = FakeProgram(programs, "failing", "echo broken input; exit 1");
@@ -439,20 +441,77 @@ TEST(CoordinationRunEndToEnd, FailedOrSilentProgramEndsEveryRunKind) {
             std::string what = fake + " kind " + std::to_string(static_cast<int>(kind));
             EXPECT_EQ(out.status, CoordinationOutcome::Status::Failed) << what;
             EXPECT_FALSE(Shown(prompt, kRunSucceeded)) << what;
+            if (fake == silent) {
+                EXPECT_TRUE(prompt.Messages().empty()) << what;
+                EXPECT_NE(b.Files().Read(kLogFile).find("wrote no Selvane_Solution.csv"), std::string::npos) << what;
+                continue;
+            }
             EXPECT_TRUE(Shown(prompt, "Selvane_Log.txt")) << what;
-            EXPECT_TRUE(Shown(prompt, fake == failing ? "exit code 1" : "wrote no Selvane_Solution.csv")) << what;
+            EXPECT_TRUE(Shown(prompt, "exit code 1")) << what;
             // A routine's failure box: OK only, no icon.
             EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::None) << what;
             EXPECT_EQ(prompt.Shown().back().buttons, MsgButtons::OK) << what;
-            if (fake == failing) {
-                EXPECT_NE(b.Files().Read(kLogFile).find("broken input"), std::string::npos);
-            }
+            EXPECT_NE(b.Files().Read(kLogFile).find("broken input"), std::string::npos);
         }
 }
 
+// Failures that no step of its own reports end the run without a word and
+// without the success message; the reason goes into the run log and the
+// long- and mid-term runs clear the status line.
+TEST(CoordinationRunEndToEnd, UnreportedFailuresEndTheRunSilently) {
+    TempFolder programs;
+    const std::string shortWriter =
+        FakeProgram(programs, "short", "printf 'Hydro Outflow\\r\\n1,5\\r\\n' > \"$1/Selvane_Solution.csv\"");
+    struct Case {
+        const char* what;
+        RunKind kind;
+        const char* sql;        // applied to the case first
+        std::string scheduler;  // the program of the scheduling starts
+        const char* logged;
+        const char* blocked = "";  // a file made a folder, so that writing it fails
+    };
+    const Case cases[] = {
+        {"missing load row", RunKind::MidTerm, "DELETE FROM LoadAreaLoad WHERE LoadAreaID=2", SELVANE_PATH,
+         "CreateLoadProfile: "},
+        {"no program", RunKind::LongTerm, "", programs.File("missing"), "cannot be started"},
+        {"short solution", RunKind::MidTerm, "", shortWriter, "ReadSolution: "},
+        {"short solution, one day", RunKind::ShortTermDay, "", shortWriter, "ReadSolution: "},
+        {"control file", RunKind::MidTerm, "", SELVANE_PATH, "WriteSimuControl: ", "Selvane_SimuControl.txt"},
+        {"day's load file", RunKind::ShortTermDay, "", SELVANE_PATH, "ExportDayData: ", "Selvane_AreaLoad.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaseBuilder b;
+        hydrofixture::BuildCoordinationCase(b);
+        if (*c.sql) b.Exec(c.sql);
+        if (*c.blocked) std::filesystem::create_directory(b.Folder() + c.blocked);
+        RecordingStarter rec;
+        rec.scheduler = c.scheduler;
+        ScriptedPrompt prompt;
+        CoordinationEnvironment env = Env(b, rec);
+        std::vector<std::string> statuses;
+        env.status = [&statuses](const std::string& t) { statuses.push_back(t); };
+        CoordinationRun run(b.Db(), env, prompt);
+        auto in = InputsWithStorages(b, c.kind);
+        auto out = run.Run(in);
+        EXPECT_EQ(out.status, CoordinationOutcome::Status::Failed);
+        EXPECT_TRUE(prompt.Messages().empty()) << (prompt.Messages().empty() ? "" : prompt.Messages()[0]);
+        EXPECT_FALSE(b.Files().Exists(HorizonSolutionFileName(in)));
+        EXPECT_NE(b.Files().Read(kLogFile).find(c.logged), std::string::npos) << b.Files().Read(kLogFile);
+        ASSERT_FALSE(statuses.empty());
+        if (*c.blocked) EXPECT_EQ(rec.Count("0"), 0);
+        if (c.kind == RunKind::ShortTermDay && !*c.blocked)
+            EXPECT_EQ(statuses.back(), "Retrieving Solution ...");
+        else if (c.kind == RunKind::ShortTermDay)
+            EXPECT_EQ(statuses.back(), "Creating load profile ...");
+        else
+            EXPECT_EQ(statuses.back(), "");
+    }
+}
+
 // The long- and mid-term runs read the exchange pairs with the solution: a
-// case without the exchange file ends them there; the short-term runs take
-// no pairs.
+// case without the exchange file ends them there without a word; the
+// short-term runs take no pairs.
 TEST(CoordinationRunEndToEnd, MissingExchangeFileEndsTheLongAndMidTermRuns) {
     TempFolder programs;
     const std::string writer = FakeProgram(programs, "writer", "echo 'Hydro Outflow' > \"$1/Selvane_Solution.csv\"");
@@ -473,8 +532,9 @@ TEST(CoordinationRunEndToEnd, MissingExchangeFileEndsTheLongAndMidTermRuns) {
             continue;
         }
         EXPECT_EQ(out.status, CoordinationOutcome::Status::Failed) << what;
-        EXPECT_TRUE(Shown(prompt, "Selvane_AreaEnergyExchange.csv is missing")) << what;
-        EXPECT_FALSE(Shown(prompt, kRunSucceeded)) << what;
+        EXPECT_TRUE(prompt.Messages().empty()) << what;
+        EXPECT_NE(b.Files().Read(kLogFile).find("Selvane_AreaEnergyExchange.csv is missing"), std::string::npos)
+            << what;
         EXPECT_FALSE(b.Files().Exists(HorizonSolutionFileName(in))) << what;
     }
 }

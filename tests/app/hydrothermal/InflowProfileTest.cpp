@@ -76,6 +76,9 @@ TEST(InflowProfileTest, SaveKeepsHeadsEditsAndExport) {
     ASSERT_TRUE(p.complete);
     EXPECT_EQ(SetInflowValue(p, 0, 0, "-1"), "Please input positive value!");
     EXPECT_EQ(SetInflowValue(p, 0, 0, "abc"), "Please input numeric value!");
+    EXPECT_EQ(SetInflowValue(p, 0, 0, "\"5\""), "Please input numeric value!");
+    EXPECT_EQ(SetInflowValue(p, 0, 0, " 2.5 "), "");
+    EXPECT_EQ(p.cells[0][0], "2.5");
     EXPECT_EQ(SetInflowValue(p, 0, 0, "0"), "");
     auto saved = SplitLines(InflowSaveText(p));
     EXPECT_EQ(saved[0].substr(0, 20), "010111  extra note:0");

@@ -322,7 +322,8 @@ std::string HydroPlantText(const std::vector<HydroPlantLine>& lines) {
         };
         if (l.HasStartVolume) o << volume(l.StartVolume, l.StartFromStorage) << ',';
         if (l.HasEndVolume) o << volume(l.EndVolume, l.EndFromStorage) << ',';
-        o << D(l.Efficiency) << ',' << l.AreaID << ',' << D(l.RampingRate) << ",0" << kCrLf;
+        o << D(l.Efficiency) << ',' << (l.AreaID ? std::to_string(*l.AreaID) : std::string()) << ','
+          << GeneralSingle(l.RampingRate) << ",0" << kCrLf;
     }
     return o.str();
 }
@@ -372,7 +373,7 @@ std::string ThermalText(Horizon horizon, const std::vector<ThermalBlock>& blocks
 }
 
 std::string SysInfoText(const std::vector<long>& areaIDs,
-                        const std::vector<std::pair<long, long>>& plantAreas,
+                        const std::vector<std::pair<long, std::optional<long>>>& plantAreas,
                         const std::vector<ThermalBlock>& blocks) {
     std::ostringstream o;
     if (!areaIDs.empty()) {
@@ -381,7 +382,7 @@ std::string SysInfoText(const std::vector<long>& areaIDs,
     }
     if (!plantAreas.empty()) {
         o << "NumHydro," << plantAreas.size() << kCrLf;
-        for (const auto& [p, a] : plantAreas) o << p << ',' << a << kCrLf;
+        for (const auto& [p, a] : plantAreas) o << p << ',' << (a ? std::to_string(*a) : std::string()) << kCrLf;
     }
     o << "NumThemal," << blocks.size() << kCrLf;
     for (const auto& b : blocks) o << b.ThermalID << ',' << b.AreaID << kCrLf;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,8 @@ struct HydroPlantLine {
     bool HasEndVolume = true;
     double EndVolume = 0;
     double Efficiency = 0;
-    long AreaID = 0;
-    double RampingRate = 0;
+    std::optional<long> AreaID = 0;  // a Null LoadAreaID: an empty field
+    float RampingRate = 0;           // a Single column, written as one
     // A volume taken from the storages of a solution is a single-precision
     // value and is written as one; volumes of HydroPlant are written as read.
     bool StartFromStorage = false;
@@ -103,7 +104,7 @@ std::string HydroPlantText(const std::vector<HydroPlantLine>& lines);
 std::string ThermalText(Horizon horizon, const std::vector<ThermalBlock>& blocks,
                         const std::vector<int>& stageDays);
 std::string SysInfoText(const std::vector<long>& areaIDs,
-                        const std::vector<std::pair<long, long>>& plantAreas,
+                        const std::vector<std::pair<long, std::optional<long>>>& plantAreas,
                         const std::vector<ThermalBlock>& blocks);
 std::string StageDurationText(Horizon horizon, const std::vector<int>& stageDays);
 // "SELVANELONGTERMINPUT" layout: also the long-term stage data file.

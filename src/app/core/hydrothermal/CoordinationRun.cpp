@@ -14,8 +14,9 @@ namespace {
 
 struct PlantRow {
     long id = 0;
-    double maxCap = 0, minCap = 0, startVol = 0, endVol = 0, eff = 0, ramp = 0;
-    long area = 0;
+    double maxCap = 0, minCap = 0, startVol = 0, endVol = 0, eff = 0;
+    float ramp = 0;
+    std::optional<long> area;
 };
 
 std::vector<PlantRow> ReadPlantRows(db::Connection& caseDb) {
@@ -24,10 +25,15 @@ std::vector<PlantRow> ReadPlantRows(db::Connection& caseDb) {
                              "LoadAreaID, RampingRate FROM HydroPlant ORDER BY PlantID");
     while (st.Step())
         rows.push_back({static_cast<long>(st.GetInt64(0)), st.GetDouble(1), st.GetDouble(2), st.GetDouble(3),
-                        st.GetDouble(4), st.GetDouble(5), st.GetDouble(7),
-                        st.IsNull(6) ? 0 : static_cast<long>(st.GetInt64(6))});
+                        st.GetDouble(4), st.GetDouble(5), static_cast<float>(st.GetDouble(7)),
+                        st.IsNull(6) ? std::nullopt : std::optional<long>(static_cast<long>(st.GetInt64(6)))});
     return rows;
 }
+
+// A plant without the storage its line takes the volumes from.
+struct MissingStorage : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 const char* RunningText(RunKind kind) {
     switch (kind) {
@@ -85,6 +91,11 @@ void CoordinationRun::Log(const std::string& text) {
     if (text.back() != '\n') out << "\r\n";
 }
 
+bool CoordinationRun::End(const std::string& step, const std::string& why) {
+    Log(step + ": " + why);
+    return false;
+}
+
 bool CoordinationRun::Fail(const std::string& step, const std::string& why) {
     Log(step + ": " + why);
     // A routine's failure: its name and the description, OK only. The input
@@ -116,21 +127,18 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
     {
         FileWriter log;
         std::string error;
-        if (!log.TryOpen(folder + kLogFile, WriteMode::Truncate, error)) {
-            m_prompt.MessageBox(error);
-            return out;
-        }
+        if (!log.TryOpen(folder + kLogFile, WriteMode::Truncate, error)) return out;
     }
     const size_t stageIndex = longTerm ? 0 : static_cast<size_t>(in.stage - 1);
     if (in.stages.empty() || stageIndex >= in.stages.size()) {
-        Fail("CoordinationRun", "stage " + std::to_string(in.stage) + " is not defined");
+        End("CoordinationRun", "stage " + std::to_string(in.stage) + " is not defined");
         return out;
     }
     const StageRecord& stage = in.stages[stageIndex];
     try {
         out.areas = ReadRunAreas(m_db);
     } catch (const std::exception& e) {
-        Fail("CoordinationRun", e.what());
+        End("CoordinationRun", e.what());
         return out;
     }
 
@@ -173,7 +181,7 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
     try {
         CreateLoadProfile(reader, out.areas, horizon, in.stages, static_cast<int>(stageIndex));
     } catch (const std::exception& e) {
-        Fail("CreateLoadProfile", e.what());
+        End("CreateLoadProfile", e.what());
         if (!shortTerm) Status("");
         return out;
     }
@@ -191,8 +199,8 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
         auto need = [&](const std::map<long, std::vector<float>>& m, size_t i, const char* what) {
             auto it = m.find(p.id);
             if (it == m.end() || i >= it->second.size())
-                throw std::runtime_error("hydro plant " + PlantLabel(in.plants, p.id) + " has no " + what +
-                                         " for this run");
+                throw MissingStorage("hydro plant " + PlantLabel(in.plants, p.id) + " has no " + what +
+                                     " for this run");
             return static_cast<double>(it->second[i]);
         };
         if (horizon == Horizon::MidTerm) {
@@ -249,7 +257,7 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
             db::Statement st(m_db, "SELECT LoadAreaID FROM LoadArea ORDER BY LoadAreaID");
             while (st.Step()) areaIDs.push_back(static_cast<long>(st.GetInt64(0)));
         }
-        std::vector<std::pair<long, long>> plantAreas;
+        std::vector<std::pair<long, std::optional<long>>> plantAreas;
         for (const auto& p : plantRows) plantAreas.emplace_back(p.id, p.area);
         if (!shortTerm) {
             std::vector<AreaLoadRow> loads;
@@ -268,10 +276,16 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
                           LongtermInputText(in.longTerm, static_cast<int>(in.stages.size())));
         else if (!shortTerm)
             WriteCaseFile(folder + "Selvane_StageData.csv", MidtermStageDataText(in.daily, stage.NumDays));
+    } catch (const std::exception& e) {
+        Fail("ExportData", e.what());
+        if (!shortTerm) Status("");
+        return out;
+    }
+    try {
         WriteCaseFile(folder + "Selvane_SimuControl.txt",
                       SimuControlText(horizon, in.rampingRate, in.cascadingDelay));
     } catch (const std::exception& e) {
-        Fail("ExportData", e.what());
+        End("WriteSimuControl", e.what());
         if (!shortTerm) Status("");
         return out;
     }
@@ -298,10 +312,15 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
         std::string running = RunningText(in.kind);
         if (in.kind == RunKind::ShortTermStage) running += " Day " + std::to_string(d);
         if (shortTerm) {
+            // The day's writers report nothing of their own; a plant without
+            // the storage its line needs is told as the input writers tell.
             try {
                 writeDayFiles(d);
-            } catch (const std::exception& e) {
+            } catch (const MissingStorage& e) {
                 Fail("ExportData", e.what());
+                return out;
+            } catch (const std::exception& e) {
+                End("ExportDayData", e.what());
                 return out;
             }
         }
@@ -311,7 +330,7 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
                                 std::to_string(BlockCount(in.numBlocksText)), "0"});
         Log(end.output);
         if (!end.started) {
-            Fail(running, m_env.programPath + " cannot be started: " + end.error);
+            End(running, m_env.programPath + " cannot be started: " + end.error);
             if (!shortTerm) Status("");
             return out;
         }
@@ -322,13 +341,13 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
         }
         Status("Retrieving Solution ...");
         if (!std::filesystem::exists(folder + kSolutionFile)) {
-            Fail(running, "Selvane wrote no " + std::string(kSolutionFile));
+            End(running, "Selvane wrote no " + std::string(kSolutionFile));
             if (!shortTerm) Status("");
             return out;
         }
         if (!shortTerm) {
             if (!std::filesystem::exists(folder + kExchangeFile)) {
-                Fail("ReadSolution", folder + kExchangeFile + " is missing");
+                End("ReadSolution", folder + kExchangeFile + " is missing");
                 Status("");
                 return out;
             }
@@ -337,7 +356,7 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
         auto read = ReadSolutionText(ReadCaseFile(folder + kSolutionFile), static_cast<int>(out.blocks.size()),
                                      static_cast<int>(plantRows.size()), numPairs, out.numPeriods);
         if (!read.Complete || !StoresFilled(read.Stores, out.numPeriods)) {
-            Fail("ReadSolution", read.Problem.empty() ? std::string(kSolutionFile) + " misses a section"
+            End("ReadSolution", read.Problem.empty() ? std::string(kSolutionFile) + " misses a section"
                                                       : std::string(kSolutionFile) + ": " + read.Problem);
             if (!shortTerm) Status("");
             return out;
@@ -360,7 +379,7 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
                                                      out.numPeriods);
         WriteCaseFile(solutionPath, text);
     } catch (const std::exception& e) {
-        Fail("WriteSolution", e.what());
+        End("WriteSolution", e.what());
         if (!shortTerm) Status("");
         return out;
     }

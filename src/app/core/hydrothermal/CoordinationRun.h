@@ -79,6 +79,9 @@ public:
 private:
     void Status(const std::string& text);
     void Log(const std::string& text);
+    // A step that ends the run: its name and why go into the run log; End
+    // says nothing more, Fail also shows them.
+    bool End(const std::string& step, const std::string& why);
     bool Fail(const std::string& step, const std::string& why);
 
     db::Connection& m_db;

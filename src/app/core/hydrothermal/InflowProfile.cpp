@@ -162,7 +162,9 @@ std::string ImportInflowCsv(InflowProfile& p, const std::string& text) {
 
 std::string SetInflowValue(InflowProfile& p, int line, int column, const std::string& typed) {
     double x = 0;
-    if (!Number(typed, x)) return "Please input numeric value!";
+    // A typed answer is a number as it stands, blanks aside: quotes are
+    // text.
+    if (Trim(typed).find('"') != std::string::npos || !Number(typed, x)) return "Please input numeric value!";
     if (x < 0) return "Please input positive value!";
     p.cells.at(static_cast<size_t>(line)).at(static_cast<size_t>(column)) = GeneralSingle(static_cast<float>(x));
     return "";

@@ -36,6 +36,7 @@ void CascadeEditor::Load(db::Connection& caseDb, const std::string& caseFolder) 
     m_rows.clear();
     db::Statement st(caseDb, "SELECT PlantID, PlantName FROM HydroPlant ORDER BY PlantID");
     while (st.Step()) m_plants.emplace_back(static_cast<long>(st.GetInt64(0)), st.GetText(1));
+    if (m_plants.empty()) return;
     const std::string path = caseFolder + kCascadeFile;
     if (std::filesystem::exists(path)) LoadFile(ReadCaseFile(path));
 }

@@ -31,7 +31,8 @@ void ReorderRows(std::vector<Row>& rows, const std::vector<size_t>& order) {
 
 class CascadeEditor {
 public:
-    // Plants in PlantID order; the case file when it exists.
+    // Plants in PlantID order; the case file when it exists and there is a
+    // plant.
     void Load(db::Connection& caseDb, const std::string& caseFolder);
     const std::vector<std::pair<long, std::string>>& Plants() const { return m_plants; }
     const std::vector<CascadeRelation>& Rows() const { return m_rows; }

@@ -53,15 +53,28 @@ StageRead ParseStageDef(const std::string& text) {
         }
         s.NumDays = NumDaysOf(s);
         r.Stages.push_back(s);
+        r.Texts.push_back({Trim(f[1]), Trim(f[2]), f.size() > 3 ? Trim(f[3]) : std::string()});
     }
     return r;
 }
 
+std::array<std::string, 3> StageTexts(const StageRecord& s) {
+    return {FormatDateMDY(s.StartDate), FormatDateMDY(s.EndDate), std::to_string(NumDaysOf(s))};
+}
+
 std::string StageDefText(const std::vector<StageRecord>& stages) {
+    std::vector<std::array<std::string, 3>> texts;
+    for (const auto& s : stages) texts.push_back(StageTexts(s));
+    return StageDefText(stages, texts);
+}
+
+std::string StageDefText(const std::vector<StageRecord>& stages,
+                         const std::vector<std::array<std::string, 3>>& texts) {
     std::string t = "STAGEDEFINITION\r\nStage,Start_Date,End_Date,Num_of_Days\r\n";
-    for (const auto& s : stages)
-        t += std::to_string(s.StageNo) + "," + FormatDateMDY(s.StartDate) + "," +
-             FormatDateMDY(s.EndDate) + "," + std::to_string(NumDaysOf(s)) + "\r\n";
+    for (size_t i = 0; i < stages.size(); ++i) {
+        const auto f = i < texts.size() ? texts[i] : StageTexts(stages[i]);
+        t += std::to_string(stages[i].StageNo) + "," + f[0] + "," + f[1] + "," + f[2] + "\r\n";
+    }
     return t;
 }
 

@@ -3,6 +3,7 @@
 
 #include "common/OleDateTime.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,19 @@ struct StageRead {
     // The stage field of the last stage line, trimmed ("" without one): the
     // stage dialog's count label shows it.
     std::string LastStageField;
+    // The start date, end date and day count fields of each stage (same
+    // order as Stages), trimmed, as the file holds them.
+    std::vector<std::array<std::string, 3>> Texts;
 };
 StageRead ParseStageDef(const std::string& text);
 // The file text (m/d/yyyy dates, CR LF, no trailing comma).
 std::string StageDefText(const std::vector<StageRecord>& stages);
+// The file text with each stage's start, end and day count fields as given
+// in texts (one entry per stage).
+std::string StageDefText(const std::vector<StageRecord>& stages,
+                         const std::vector<std::array<std::string, 3>>& texts);
+// The three fields of a stage as the file writes them.
+std::array<std::string, 3> StageTexts(const StageRecord& stage);
 // Moves the start of stage index i (0-based) to date; the previous stage then
 // ends the day before. Returns the warning that refuses the date, "" when
 // the date was taken.

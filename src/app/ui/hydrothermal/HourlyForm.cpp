@@ -120,9 +120,6 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
     auto* runDay = Button(self, options, "cmdRunSTOneDay", "Short-term One-day Scheduling");
     auto* close = Button(self, options, "cmdClose", "Close");
     v->addLayout(options);
-    // The runs need a stage with a daily solution.
-    runStage->setEnabled(false);
-    runDay->setEnabled(false);
     auto* main = new QTabWidget(self);
     main->setObjectName("sstMain");
     v->addWidget(main, 1);
@@ -197,7 +194,8 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
             prompt.MessageBox("Mid-term solution for the selected stage cannot be found.\r\nPlease run the "
                               "scheduling for mid-term first.",
                               app::MsgButtons::OK, app::MsgIcon::Exclamation);
-            if (*accepted >= 0) stageList->setCurrentIndex(*accepted);
+            // Back to the last stage taken, the first one while none was.
+            stageList->setCurrentIndex(std::max(*accepted, 0));
             return;
         }
         *accepted = index;
@@ -248,8 +246,6 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
         }
         dayList->setCurrentIndex(0);
         selectDay(0);
-        runStage->setEnabled(true);
-        runDay->setEnabled(true);
     };
     QObject::connect(stageList, &QComboBox::activated, self, selectStage);
     QObject::connect(dayList, &QComboBox::activated, self, selectDay);
@@ -310,6 +306,8 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
     };
     QObject::connect(resultGroup, &QButtonGroup::idClicked, self, showResults);
     auto runKind = [=, &context, &prompt](hy::RunKind kind) {
+        // Without a stage whose daily solution was found there are neither
+        // days nor daily storages to schedule from.
         if (*accepted < 0) return;
         const auto& s = (*stages)[static_cast<size_t>(*accepted)];
         hy::CoordinationInputs in;

@@ -114,12 +114,17 @@ bool WriteOnClose(app::Prompt& prompt, const std::function<std::string()>& save)
 }
 
 // The Save and Load buttons of a relation editor (cascade, exchange): its
-// file proposed in the case folder; a file of another layout is refused.
+// file proposed in the case folder; a file of another layout is refused. A
+// chosen file that cannot be read shows its error when showReadError is set
+// and otherwise leaves the list as it was without a word. onLoaded runs
+// after a file has replaced the list.
 template <class Editor, class Refill>
 void ConnectSaveLoad(QWidget* self, QTreeWidget* list, QPushButton* save, QPushButton* load, app::Prompt& prompt,
-                     const std::string& folder, const char* file, std::shared_ptr<Editor> editor, Refill refill) {
+                     const std::string& folder, const char* file, std::shared_ptr<Editor> editor, Refill refill,
+                     bool showReadError, std::function<void()> onLoaded = {}) {
+    // Save and Load share the open dialog, which takes any name.
     QObject::connect(save, &QPushButton::clicked, self, [=, &prompt] {
-        auto path = prompt.SaveFileDialog("Save As", "(*.csv)|*.csv", folder, file);
+        auto path = prompt.PickFileDialog("Open", "(*.csv)|*.csv", folder, file);
         if (!path || path->empty() || app::IsFileOpen(*path)) return;
         TakeDisplayOrder(list, *editor);
         std::string error = editor->Save(*path);
@@ -132,7 +137,7 @@ void ConnectSaveLoad(QWidget* self, QTreeWidget* list, QPushButton* save, QPushB
         try {
             text = hy::ReadCaseFile(*path);
         } catch (const std::exception& e) {
-            prompt.MessageBox(std::string(hy::kWriteErrorPrefix) + e.what());
+            if (showReadError) prompt.MessageBox(std::string(hy::kWriteErrorPrefix) + e.what());
             return;
         }
         if (!editor->LoadFile(text)) {
@@ -141,6 +146,7 @@ void ConnectSaveLoad(QWidget* self, QTreeWidget* list, QPushButton* save, QPushB
             return;
         }
         refill();
+        if (onLoaded) onLoaded();
     });
 }
 
@@ -203,8 +209,12 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
     editor->Load(context.CaseConnection, folder);
     HydroDialog* self = form.get();
     auto* v = new QVBoxLayout(self);
+    // Without plants the list gets no columns.
     auto* list = List(self, "lvwHydroRelation",
-                      {"Present Plant", "Upstream Plant", "Water Flow Ratio", "Cascading Delay"});
+                      editor->Plants().empty()
+                          ? QStringList{}
+                          : QStringList{"Present Plant", "Upstream Plant", "Water Flow Ratio", "Cascading Delay"});
+    if (editor->Plants().empty()) list->setColumnCount(0);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     EnableHeaderSort(list);
     SetColumnTwips(list, {}, 2000);
@@ -288,7 +298,11 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
         ratio->setText(item->text(2));
         delay->setText(item->text(3));
     });
-    ConnectSaveLoad(self, list, save, load, prompt, folder, hy::kCascadeFile, editor, refill);
+    // Without plants the case file was not read: closing leaves it as it is
+    // unless a file has been loaded into the list.
+    auto keepCaseFile = std::make_shared<bool>(editor->Plants().empty());
+    ConnectSaveLoad(self, list, save, load, prompt, folder, hy::kCascadeFile, editor, refill, false,
+                    [keepCaseFile] { *keepCaseFile = false; });
     QObject::connect(notes, &QPushButton::clicked, self, [&prompt] {
         prompt.MessageBox(
             "The hydro cascading system data will be used for hydro thermal coordination.\r\n"
@@ -307,7 +321,8 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
         if (app::IsFileOpen(casePath)) return;
         self->accept();
     });
-    self->canClose = [list, editor, casePath, &prompt] {
+    self->canClose = [list, editor, casePath, keepCaseFile, &prompt] {
+        if (*keepCaseFile) return true;
         TakeDisplayOrder(list, *editor);
         return WriteOnClose(prompt, [&] { return editor->Save(casePath); });
     };
@@ -422,7 +437,7 @@ std::unique_ptr<QDialog> MakeAreaEnergyExchangeForm(QWidget* parent, app::AppCon
         QLineEdit* edits[] = {wheeling, upper, ltcf, mtcf, stcf};
         for (int i = 0; i < 5; ++i) edits[i]->setText(item->text(i + 2));
     });
-    ConnectSaveLoad(self, list, save, load, prompt, folder, hy::kExchangeFile, editor, refill);
+    ConnectSaveLoad(self, list, save, load, prompt, folder, hy::kExchangeFile, editor, refill, true);
     const std::string casePath = folder + hy::kExchangeFile;
     QObject::connect(close, &QPushButton::clicked, self, [self, casePath] {
         if (app::IsFileOpen(casePath)) return;
@@ -442,11 +457,15 @@ std::unique_ptr<QDialog> MakeStageDefForm(QWidget* parent, app::AppContext& cont
     form->setWindowTitle("Stage Definition of Hydro Long-term Scheduling");
     QDialog* self = form.get();
     const std::string path = CaseFolderOf(context) + hy::kStageDefFile;
+    // The rows keep the file's date and day count texts until Set changes
+    // them.
     auto stages = std::make_shared<std::vector<hy::StageRecord>>();
+    auto texts = std::make_shared<std::vector<std::array<std::string, 3>>>();
     std::string lastStage = "0";
     if (std::filesystem::exists(path)) {
         hy::StageRead read = hy::ParseStageDef(hy::ReadCaseFile(path));
         *stages = std::move(read.Stages);
+        *texts = std::move(read.Texts);
         if (read.KeywordOk) lastStage = read.LastStageField;
     }
     auto* v = new QVBoxLayout(self);
@@ -471,11 +490,11 @@ std::unique_ptr<QDialog> MakeStageDefForm(QWidget* parent, app::AppContext& cont
     auto refill = [=] {
         int selected = list->currentItem() ? list->indexOfTopLevelItem(list->currentItem()) : 0;
         list->clear();
-        for (const auto& s : *stages)
-            list->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::number(s.StageNo),
-                                                                  Q(app::FormatDateMDY(s.StartDate)),
-                                                                  Q(app::FormatDateMDY(s.EndDate)),
-                                                                  QString::number(s.NumDays)}));
+        for (size_t i = 0; i < stages->size(); ++i) {
+            const auto& t = (*texts)[i];
+            list->addTopLevelItem(new QTreeWidgetItem(
+                QStringList{QString::number((*stages)[i].StageNo), Q(t[0]), Q(t[1]), Q(t[2])}));
+        }
         if (list->topLevelItemCount() > 0) list->setCurrentItem(list->topLevelItem(std::max(0, selected)));
     };
     refill();
@@ -488,13 +507,18 @@ std::unique_ptr<QDialog> MakeStageDefForm(QWidget* parent, app::AppContext& cont
         size_t i = static_cast<size_t>(list->indexOfTopLevelItem(list->currentItem()));
         QDate d = picker->date();
         std::string warning = hy::SetStageStart(*stages, i, OleDateTime(d.year(), d.month(), d.day()));
-        if (!warning.empty()) prompt.MessageBox(warning, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        if (!warning.empty()) {
+            prompt.MessageBox(warning, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        } else {
+            (*texts)[i] = hy::StageTexts((*stages)[i]);
+            if (i > 0) (*texts)[i - 1] = hy::StageTexts((*stages)[i - 1]);
+        }
         refill();
     });
     QObject::connect(close, &QPushButton::clicked, self, [=, &prompt] {
         if (app::IsFileOpen(path)) return;
         try {
-            hy::WriteCaseFile(path, hy::StageDefText(*stages));
+            hy::WriteCaseFile(path, hy::StageDefText(*stages, *texts));
         } catch (const std::exception& e) {
             prompt.MessageBox(std::string(hy::kWriteErrorPrefix) + e.what());
         }

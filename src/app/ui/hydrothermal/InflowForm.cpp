@@ -179,6 +179,9 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
         try {
             state->profile = hy::ParseInflowFile(hy::ReadCaseFile(state->inflowFile), file);
         } catch (const std::exception& e) {
+            // The grid keeps the profile shown before, which is not this
+            // plant's: Save writes nothing.
+            state->profile.complete = false;
             prompt.MessageBox(app::NumberedErrorText(e));
             return;
         }
@@ -230,6 +233,9 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
                 return;
             }
         } catch (const std::exception& e) {
+            // The grid keeps the profile shown before, which is not this
+            // plant's: Save writes nothing.
+            state->profile.complete = false;
             prompt.MessageBox(app::NumberedErrorText(e));
             return;
         }

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/hydrothermal/CoordinationFiles.h"
+#include "app/core/hydrothermal/CoordinationRun.h"
 #include "app/ui/ColumnWidths.h"
 #include "app/core/hydrothermal/Stages.h"
 #include "app/core/shell/AppContext.h"
@@ -257,6 +258,84 @@ TEST_F(HydroThermalUi, CascadeFileFollowsTheDisplayOrder) {
     EXPECT_EQ(rows[1].Delay, "2");
 }
 
+// A case without hydro plants: the warning, a list without columns, the
+// case file not read, and closing leaves the file as it was.
+TEST_F(HydroThermalUi, CascadeFormWithoutPlantsLeavesTheCaseFile) {
+    const std::string before = m_case.Files().Read(hy::kCascadeFile);
+    ASSERT_FALSE(hy::ParseCascadeFile(before).Relations.empty());
+    m_context.CaseConnection.Execute("DELETE FROM HydroPlant");
+    auto form = ui::MakeHydroCascadingSystemForm(nullptr, m_context, m_prompt);
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_EQ(m_prompt.Messages()[0], "There is no hydro plant information in current case.");
+    EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::Exclamation);
+    auto* list = form->findChild<QTreeWidget*>("lvwHydroRelation");
+    EXPECT_EQ(list->columnCount(), 0);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_EQ(form->findChild<QComboBox*>("cmbCurrRes")->count(), 0);
+    form->reject();
+    EXPECT_EQ(m_case.Files().Read(hy::kCascadeFile), before);
+}
+
+// Save and Load of both relation editors: the open dialog (any name) on the
+// case folder with the editor's file name; a file without the keyword is
+// refused; a file that cannot be read leaves the list as it was, silently in
+// the cascade form, with the error in the exchange form.
+TEST_F(HydroThermalUi, RelationEditorsSaveAndLoadThroughTheOpenDialog) {
+    struct Case {
+        bool cascade;
+        const char* save;
+        const char* load;
+        const char* list;
+        const char* file;
+        bool readErrorShown;
+    };
+    const Case cases[] = {
+        {true, "cmdSaveHydroRelation", "cmdLoadHydroRelation", "lvwHydroRelation", hy::kCascadeFile, false},
+        {false, "cmdSaveEnergyTrans", "cmdLoadEnergyTrans", "lvwEnergyTrans", hy::kExchangeFile, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        m_prompt.ClearShown();
+        auto form = c.cascade ? ui::MakeHydroCascadingSystemForm(nullptr, m_context, m_prompt)
+                              : ui::MakeAreaEnergyExchangeForm(nullptr, m_context, m_prompt);
+        auto* list = form->findChild<QTreeWidget*>(c.list);
+        const int rows = list->topLevelItemCount();
+        ASSERT_GT(rows, 0);
+        const std::string copy = m_case.Files().File("copy.csv");
+        m_prompt.QueuePath(copy);
+        Click(*form, c.save);
+        ASSERT_EQ(m_prompt.Shown().size(), 1u);
+        EXPECT_EQ(m_prompt.Shown()[0].kind, app::ShownPrompt::Kind::PickFile);
+        EXPECT_EQ(m_prompt.Shown()[0].text, "Open");
+        EXPECT_EQ(m_prompt.Shown()[0].proposedName, c.file);
+        EXPECT_EQ(m_prompt.Shown()[0].folder, m_case.Folder());
+        EXPECT_EQ(m_case.Files().Read("copy.csv"), m_case.Files().Read(c.file));
+
+        m_case.Files().Write("other.csv", "SOMETHING_ELSE,x\r\nA,B\r\n");
+        m_prompt.QueuePath(m_case.Files().File("other.csv"));
+        Click(*form, c.load);
+        ASSERT_EQ(m_prompt.Messages().size(), 1u);
+        EXPECT_EQ(m_prompt.Messages()[0], "Selected file is not in the proper format!");
+        EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::Exclamation);
+        EXPECT_EQ(list->topLevelItemCount(), rows);
+
+        const std::string folderNotFile = m_case.Files().File("unreadable.csv");
+        std::filesystem::create_directory(folderNotFile);
+        m_prompt.QueuePath(folderNotFile);
+        Click(*form, c.load);
+        EXPECT_EQ(m_prompt.Messages().size(), c.readErrorShown ? 2u : 1u);
+        if (c.readErrorShown) EXPECT_EQ(m_prompt.Messages().back().rfind("Error Occured. Err=", 0), 0u);
+        EXPECT_EQ(list->topLevelItemCount(), rows);
+        std::filesystem::remove(folderNotFile);
+
+        m_prompt.QueuePath(std::nullopt);  // cancelled
+        Click(*form, c.load);
+        EXPECT_EQ(list->topLevelItemCount(), rows);
+        form->reject();
+        EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+    }
+}
+
 // Add keeps the selected exchange selected (the list is rebuilt); Delete
 // then removes that row.
 TEST_F(HydroThermalUi, ExchangeDeleteTakesTheRowStillSelectedAfterAdd) {
@@ -314,6 +393,30 @@ TEST_F(HydroThermalUi, StageDialogMovesABoundaryAndWritesOnClose) {
     ASSERT_EQ(stages.size(), 3u);
     EXPECT_EQ(stages[1].NumDays, 2);
     EXPECT_EQ(stages[2].StartDate, OleDateTime(2011, 1, 5));
+}
+
+// The dialog shows and writes back the file's date and day count texts as
+// they stand; Set rewrites only the two rows it moves.
+TEST_F(HydroThermalUi, StageDialogKeepsTheFileTextsOfRowsNotMoved) {
+    m_case.Files().Write(hy::kStageDefFile,
+                         "STAGEDEFINITION\r\nStage,Start_Date,End_Date,Num_of_Days\r\n1,01/01/2011, 01/02/2011 ,9\r\n"
+                         "2,1/3/2011,1/5/2011,3\r\n3,1/6/2011,1/7/2011,7\r\n");
+    auto form = ui::MakeStageDefForm(nullptr, m_context, m_prompt);
+    auto* list = form->findChild<QTreeWidget*>("lvwStageDef");
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    const std::vector<QStringList> shown = {{"1", "01/01/2011", "01/02/2011", "9"}, {"3", "1/6/2011", "1/7/2011", "7"}};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(list->topLevelItem(0)->text(c), shown[0][c]);
+        EXPECT_EQ(list->topLevelItem(2)->text(c), shown[1][c]);
+    }
+    list->setCurrentItem(list->topLevelItem(2));
+    form->findChild<ui::DateField*>("DTPickerStr")->setDate(QDate(2011, 1, 5));
+    Click(*form, "cmdSetStartDate");
+    EXPECT_EQ(list->topLevelItem(2)->text(3), "3");
+    Click(*form, "cmdClose");
+    EXPECT_EQ(m_case.Files().Read(hy::kStageDefFile),
+              "STAGEDEFINITION\r\nStage,Start_Date,End_Date,Num_of_Days\r\n1,01/01/2011,01/02/2011,9\r\n"
+              "2,1/3/2011,1/4/2011,2\r\n3,1/5/2011,1/7/2011,3\r\n");
 }
 
 // The editors' lists and the plant grid show their columns at the forms'
@@ -540,6 +643,43 @@ TEST_F(HydroThermalUi, InflowReadErrorShowsNumberAndDescription) {
     EXPECT_EQ(m_case.Files().Read("Inflow_Lower.dat"), before);
 }
 
+// A plant whose inflow file exists but cannot be read: the error is told
+// and the grid keeps the profile of the plant before, which Save then
+// writes nowhere; a plant without a file likewise.
+TEST_F(HydroThermalUi, InflowSaveWritesNothingAfterAFailedSelection) {
+    WriteInflow(m_case, "Lower", 2);
+    const std::string lowerBefore = m_case.Files().Read("Inflow_Lower.dat");
+    auto form = ui::MakeHydroInflowProfileForm(nullptr, m_context, m_prompt);
+    ASSERT_TRUE(m_prompt.Messages().empty());
+    auto* grid = form->findChild<QTableWidget*>("MSFlexGrid1");
+    auto* plants = form->findChild<QComboBox*>("cmbHydroPlant");
+    ASSERT_EQ(grid->rowCount(), 4);
+    ASSERT_EQ(plants->itemText(1), "Upper");
+    const std::string upper = m_case.Files().File("Inflow_Upper.dat");
+    for (const bool unreadable : {true, false}) {
+        SCOPED_TRACE(unreadable ? "unreadable file" : "no file");
+        if (unreadable) std::filesystem::create_directory(upper);
+        plants->setCurrentIndex(1);
+        emit plants->activated(1);
+        ASSERT_FALSE(m_prompt.Messages().empty());
+        if (!unreadable)
+            EXPECT_EQ(m_prompt.Messages().back(),
+                      "Hydro inflow profile of the following hydro plant does not exist.\r\nUpper");
+        EXPECT_EQ(grid->rowCount(), 4);  // the profile shown before
+        m_prompt.QueueText(std::string("5"));
+        emit grid->cellDoubleClicked(0, 0);
+        const std::size_t before = m_prompt.Messages().size();
+        Click(*form, "cmdSave");
+        EXPECT_EQ(m_prompt.Messages().size(), before + 1);
+        EXPECT_EQ(m_prompt.Messages().back(), "The inflow profile was not loaded completely; nothing was saved.");
+        EXPECT_EQ(m_case.Files().Read("Inflow_Lower.dat"), lowerBefore);
+        EXPECT_EQ(std::filesystem::is_directory(upper), unreadable);
+        if (unreadable) std::filesystem::remove(upper);
+        plants->setCurrentIndex(0);
+        emit plants->activated(0);
+    }
+}
+
 // The chart's one-week window and the grid follow each other: the grid's
 // first row t shows hours 12 (t - 1) on; moving the chart to hour s makes row
 // s / 12 (a half to the even row) current and first.
@@ -725,8 +865,22 @@ TEST_F(HydroThermalUi, HourlyFormNeedsTheDailySolutionOfItsStage) {
     EXPECT_EQ(m_prompt.Messages().back(),
               "Mid-term solution for the selected stage cannot be found.\r\nPlease run the scheduling for mid-term "
               "first.");
-    EXPECT_FALSE(form->findChild<QPushButton*>("cmdRunSTOneStage")->isEnabled());
-    EXPECT_FALSE(form->findChild<QPushButton*>("cmdRunSTOneDay")->isEnabled());
+    // The run buttons are there to press; without a stage whose daily
+    // solution was found they start nothing.
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    for (const char* run : {"cmdRunSTOneStage", "cmdRunSTOneDay"}) {
+        EXPECT_TRUE(form->findChild<QPushButton*>(run)->isEnabled()) << run;
+        Click(*form, run);
+    }
+    EXPECT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(m_case.Files().File(hy::kLogFile)));
+    // Another stage without its daily solution: the list goes back to the
+    // first entry, the one the form opened on.
+    auto* stageList = form->findChild<QComboBox*>("cmbStageNum");
+    stageList->setCurrentIndex(1);
+    emit stageList->activated(1);
+    EXPECT_EQ(m_prompt.Messages().size(), 2u);
+    EXPECT_EQ(stageList->currentIndex(), 0);
     // The input grid shows the daily inputs of the first stage all the same;
     // the storage tab has its "?" and the frames their captions.
     auto* input = form->findChild<QTableWidget*>("MSFGStageInput");
@@ -798,6 +952,11 @@ TEST_F(HydroThermalUi, HourlyFormStartsAStageFromTheLongTermEndOfTheStageBefore)
     EXPECT_EQ(storage->item(0, 1)->text(), "185");
     EXPECT_EQ(storage->item(1, 3)->text(), "97");
     EXPECT_TRUE(form->findChild<QPushButton*>("cmdRunSTOneDay")->isEnabled());
+    // A stage without its daily solution takes the list back to stage 3.
+    stages->setCurrentIndex(1);
+    emit stages->activated(1);
+    EXPECT_EQ(stages->currentIndex(), 2);
+    EXPECT_EQ(storage->item(0, 1)->text(), "185");
     auto* day = form->findChild<QComboBox*>("cmbDay");
     day->setCurrentIndex(1);
     emit day->activated(1);
