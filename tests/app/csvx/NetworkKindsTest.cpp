@@ -197,6 +197,38 @@ TEST_F(NetworkExchange, BusGeneralBusNumberWithAFractionAddsTheNearestWholeBus) 
     }
 }
 
+// The name check reads fields 9 to 12 of every line: a line that stops
+// before the weight in field 13 passes it, so unknown names on later lines
+// are still logged; alone it fails when the buses are stored.
+TEST_F(NetworkExchange, BusGeneralNameCheckNeedsTheNamesOnly) {
+    const std::string noWeight = "60,D,138,1,1,0,0,0,True,North,PA1,N/A,N/A";
+    const struct {
+        std::vector<std::string> lines;
+        Outcome outcome;
+        const char* message;  // the last box
+        const char* log;      // a text of the log; empty: none asked for
+    } cases[] = {
+        {{noWeight, "61,E,138,1,1,0,0,0,True,West,PA1,N/A,N/A,1"}, Outcome::Failed,
+         "Error was found from import file.\r\nOpen log file?", "61,E,138,1,1,0,0,0,True,West,PA1,N/A,N/A,1: Invalid LoadArea, "},
+        {{noWeight}, Outcome::Failed, "System error:Bus.csv line 3, the line has 13 fields, 14 expected", ""},
+        {{"62,F,138,1,1,0,0,0,True,North,PA1,N/A"}, Outcome::Failed,
+         "System error:Bus.csv line 3, the line has 12 fields, 13 expected", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> lines{"BUS_GENERAL", "header"};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        const std::string before = Dump();
+        const bool asks = *c.log != '\0';  // the question that offers the log
+        EXPECT_EQ(Import("BusGeneralCsv", WriteFile("Bus.csv", lines),
+                         asks ? std::vector<MsgResult>{MsgResult::No} : std::vector<MsgResult>{}),
+                  c.outcome);
+        EXPECT_EQ(m_prompt.Shown().back().text, c.message);
+        if (*c.log != '\0') EXPECT_NE(LogText().find(c.log), std::string::npos) << LogText();
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+    }
+}
+
 TEST_F(NetworkExchange, YesNoColumnsTakeTheWordsOrAnyNumber) {
     // The column's own conversion: True/False, #TRUE#/#FALSE# or a number,
     // 0 is No and any other number Yes.

@@ -89,7 +89,9 @@ Outcome ImportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
         Fields f;
         while (s.file.ReadPlain(f)) {
             s.progress.Step();
-            NeedFields(s, f, kBusFields);
+            // This pass reads the names (fields 9 to 12); a line short of
+            // the weight in field 13 is found by the second pass.
+            NeedFields(s, f, 13);
             std::string reasons;
             int column = -1;  // the first name at fault
             for (std::size_t i = 0; i < 4; ++i) {
