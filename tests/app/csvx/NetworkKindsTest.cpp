@@ -582,6 +582,21 @@ TEST_F(NetworkExchange, ABranchFileOfManyRecordsKeepsTheBarMoving) {
     EXPECT_FALSE(m_progress.back().visible);
 }
 
+// The bar's maximum counts the rows of Branch, each row once, whatever
+// their identifiers.
+TEST_F(NetworkExchange, TheBranchBarCountsEveryBranchRow) {
+    m_db.ExecuteScript("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2100) "
+                       "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT) "
+                       "SELECT CASE WHEN i % 2 = 0 THEN 5 ELSE NULL END, 1, 2, '9' FROM n;");
+    const std::string file = WriteFile(
+        "one.csv", {"\"BRANCH\"", "h",
+                    "5,1,\"A\",2,\"B\",\"1\",#TRUE#,0.01,0.1,100,110,120,1,0,#TRUE#,#FALSE#,,,,,0,0,0,0,0,0,1,1,1"});
+    m_env.progress = [this](const csvx::ProgressState& s) { m_progress.push_back(s); };
+    ASSERT_EQ(Import("BranchXABCCsv", file), Outcome::Imported) << m_prompt.Messages().back();
+    ASSERT_FALSE(m_progress.empty());
+    EXPECT_EQ(m_progress.front().maximum, 2103);
+}
+
 }  // namespace
 }  // namespace tq::test
 
