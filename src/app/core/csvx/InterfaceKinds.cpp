@@ -149,14 +149,15 @@ Outcome ImportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& 
             const std::string ckt = Trim(f[7]);
             const BranchRow* found = nullptr;
             bool reversed = false;
+            // The to-bus number is read for each branch that touches the from-bus.
             for (const auto& b : branches)
-                if (b.from == from && b.ckt == ckt && b.to == WholeAt(s, f[4], "Br-To_Bus_Num")) {
+                if (b.from == from && b.to == WholeAt(s, f[4], "Br-To_Bus_Num") && b.ckt == ckt) {
                     found = &b;
                     break;
                 }
             if (!found) {
                 for (const auto& b : branches)
-                    if (b.to == from && b.ckt == ckt && b.from == WholeAt(s, f[4], "Br-To_Bus_Num")) {
+                    if (b.to == from && b.from == WholeAt(s, f[4], "Br-To_Bus_Num") && b.ckt == ckt) {
                         found = &b;
                         reversed = true;
                         break;
@@ -483,6 +484,7 @@ Outcome ImportInterfaceTransitionRate(ExchangeEnv& env, const CatalogueEntry& e,
     spec.test = KeywordTest::None;
     spec.keepsLog = false;
     spec.skipLines = 1;
+    spec.keywordAfterSkip = true;  // an empty file (no line 1) is an error
     return RunImport(env, spec, [&](ImportSession& s) {
         // A name is matched as the file writes it, blanks included.
         const NameMap names(env.db, "SELECT InterfaceName, InterfaceID FROM Interface", NameMap::Match::AsWritten);
