@@ -288,6 +288,34 @@ TEST_F(NetworkExchange, BusCoordinateExportCountsRowsFromZeroAndWritesANullNameA
     }
 }
 
+// A coordinate line needs its coordinates only for a bus that exists: a
+// short line of a missing bus is logged, one of a bus found is the error
+// report.
+TEST_F(NetworkExchange, BusCoordinateLinesNeedTheirCoordinatesOnlyForABusFound) {
+    const struct {
+        const char* line;
+        Outcome outcome;
+        const char* message;
+    } cases[] = {
+        {"42", Outcome::Rejected,
+         "Importing was partially complete. Please refer message in log file.\r\nDo you want to open log file?"},
+        {"42,\"X\"", Outcome::Rejected,
+         "Importing was partially complete. Please refer message in log file.\r\nDo you want to open log file?"},
+        {"3,\"C\",230", Outcome::Failed, "ImportBusCoordinate error:Bus_GIS.csv line 3, the line has 3 fields, 5 expected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string before = Dump();
+        const bool asks = c.outcome == Outcome::Rejected;
+        EXPECT_EQ(Import("BusCoordinateCsv", WriteFile("Bus_GIS.csv", {"\"BUS_GIS\",\"x\"", "h", c.line}),
+                         asks ? std::vector<MsgResult>{MsgResult::No} : std::vector<MsgResult>{}),
+                  c.outcome);
+        EXPECT_EQ(m_prompt.Shown().back().text, c.message);
+        if (asks) EXPECT_EQ(LogText(), "Bus_GIS.csv line 3: \"Bus 42 cannot be found in exsiting database.\"\r\n");
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+    }
+}
+
 TEST_F(NetworkExchange, BusCoordinatesOfMissingBusesAreLogged) {
     const std::string file = WriteFile("Bus_GIS.csv", {"\"BUS_GIS\",\"x\"", "h", "42,\"X\",138,1,2",
                                                        "3,\"C\",230,45.000000123456,-100.25"});

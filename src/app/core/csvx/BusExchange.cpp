@@ -214,7 +214,6 @@ Outcome ImportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std
         db::Statement update = env.db.Prepare("UPDATE Bus SET Latitude = ?2, Longitude = ?3 WHERE BusID = ?1");
         Fields f;
         while (s.file.ReadPlain(f)) {
-            NeedFields(s, f, 5);
             std::int32_t id = 0;
             try {
                 id = ToLong(f[0]);
@@ -225,6 +224,8 @@ Outcome ImportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std
                 s.log.Quoted({}, "Bus " + std::to_string(id) + " cannot be found in exsiting database.");
                 continue;
             }
+            // Only a bus found needs its coordinates (fields 3 and 4).
+            NeedFields(s, f, 5);
             // The coordinates are single-precision numbers; #NULL# (as the
             // writer writes a missing one) stays null.
             const db::Value lat = SingleGeneral(NumberAt(s, f, 3, "Latitude"));
