@@ -217,6 +217,21 @@ TEST_F(InterfaceExchange, AssignmentReadsTheToBusOfABranchTouchingTheFromBus) {
     }
 }
 
+// The bar starts at the number of interfaces; a record that finds it full
+// doubles the maximum and leaves the value where it is.
+TEST_F(InterfaceExchange, AssignmentBarDoublesAtItsMaximumInsteadOfAdvancing) {
+    const std::string record = "\"A\",101,\"\",230,102,\"\",230,\"1\",#TRUE#,1";
+    m_env.progress = [this](const csvx::ProgressState& s) { m_progress.push_back(s); };
+    ASSERT_EQ(Import("InterfaceBranchAssignmentCsv", Assignment({record, record, record, record})), Outcome::Imported)
+        << m_prompt.Messages().back();
+    std::string seen;
+    for (const auto& state : m_progress)
+        if (state.visible) seen += std::to_string(state.value) + "/" + std::to_string(state.maximum) + " ";
+    EXPECT_EQ(seen, "0/2 1/2 2/2 2/4 3/4 4/4 ");
+    ASSERT_FALSE(m_progress.empty());
+    EXPECT_FALSE(m_progress.back().visible);
+}
+
 TEST_F(InterfaceExchange, AssignmentRefusesACaseWithoutBranchesBeforeTheLog) {
     m_db.ExecuteScript("DELETE FROM Branch;");
     const std::string before = Dump();

@@ -141,6 +141,7 @@ Outcome ImportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& 
         NameMap interfaces(env.db, "SELECT InterfaceName, InterfaceID FROM Interface ORDER BY rowid");
         const long long count = env.db.Scalar("SELECT count(*) FROM Interface").AsInt64();
         s.progress.StartDoubling(static_cast<int>(count));
+        s.progress.DoubleInsteadOfStep();
 
         std::vector<Assignment> list;
         Fields f;
