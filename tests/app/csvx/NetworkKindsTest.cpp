@@ -229,6 +229,15 @@ TEST_F(NetworkExchange, BusGeneralNameCheckNeedsTheNamesOnly) {
     }
 }
 
+// The bus file writes numbers in the runtime's form, exponent in capitals.
+TEST_F(NetworkExchange, BusGeneralWritesNumbersInTheRuntimeForm) {
+    m_db.Execute("UPDATE Bus SET Latitude = 1e-9, Longitude = 1.5e20, VA = 2.5e-7 WHERE BusID = 1");
+    ASSERT_EQ(Export("BusGeneralCsv", Path("b.csv")), Outcome::Exported);
+    const auto lines = FileLines(Path("b.csv"));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "1,A,138,1,1.02,2.5E-07,1E-09,1.5E+20,True,North,PA1,Zone East,Hub,0.5");
+}
+
 TEST_F(NetworkExchange, YesNoColumnsTakeTheWordsOrAnyNumber) {
     // The column's own conversion: True/False, #TRUE#/#FALSE# or a number,
     // 0 is No and any other number Yes.

@@ -152,7 +152,8 @@ Outcome ImportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
     });
 }
 
-std::string PlainOf(const db::Value& v) { return v.AsText(); }
+// A column value as the plain form writes it ("1E-09"); Null empty.
+std::string PlainOf(const db::Value& v) { return PlainValueText(v); }
 
 Outcome ExportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ExportSpec spec{e.ProposedFile(e.item, false), "", "Export error: "};
