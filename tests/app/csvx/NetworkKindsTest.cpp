@@ -238,6 +238,20 @@ TEST_F(NetworkExchange, BusGeneralWritesNumbersInTheRuntimeForm) {
     EXPECT_EQ(lines[2], "1,A,138,1,1.02,2.5E-07,1E-09,1.5E+20,True,North,PA1,Zone East,Hub,0.5");
 }
 
+// A bus without a name is written #NULL# in Branch.csv, as any Null of the
+// quoted form; the reader passes the name columns over.
+TEST_F(NetworkExchange, BranchFileWritesABusWithoutANameAsNull) {
+    m_db.Execute("UPDATE Bus SET Name = NULL WHERE BusID = 2");
+    const std::string before = Dump();
+    const std::string file = Path("br.csv");
+    ASSERT_EQ(Export("BranchXABCCsv", file), Outcome::Exported);
+    const auto lines = FileLines(file);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2].rfind("5,1,\"A\",2,#NULL#,\"1\",", 0), 0u) << lines[2];
+    ASSERT_EQ(Import("BranchXABCCsv", file), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
 TEST_F(NetworkExchange, YesNoColumnsTakeTheWordsOrAnyNumber) {
     // The column's own conversion: True/False, #TRUE#/#FALSE# or a number,
     // 0 is No and any other number Yes.

@@ -180,7 +180,9 @@ Outcome ExportBranchXABC(ExchangeEnv& env, const CatalogueEntry& e, const std::s
                 for (int i = 0; i < 29; ++i) {
                     if (i > 0) lines += ',';
                     if (i == 2 || i == 4) {
-                        AppendQuotedText(lines, (i == 2 ? from : to).name.AsText());
+                        const db::Value& name = (i == 2 ? from : to).name;
+                        if (name.IsNull()) lines += "#NULL#";
+                        else AppendQuotedText(lines, name.AsText());
                         continue;
                     }
                     const db::Value v = st.GetValue(i);
