@@ -142,6 +142,18 @@ TEST_F(BranchScheduleExchange, ScheduleWriterBaseVoltagesAndSubstationLines) {
     }
 }
 
+// A bus without a name is written #NULL# in the forced-outage file, and the
+// file reads back unchanged.
+TEST_F(BranchScheduleExchange, ForcedOutageFileWritesABusWithoutANameAsNull) {
+    m_db.Execute("UPDATE Bus SET Name = NULL WHERE BusID = 2");
+    const std::string before = Dump();
+    const std::string file = Path("fo.csv");
+    ASSERT_EQ(Export("TransmissionForcedOutageCsv", file), Outcome::Exported);
+    EXPECT_EQ(FileLines(file)[6], "\"Ev1\",0.5,10,1,\"A\",138,2,#NULL#,138,\"1\",\"OPEN\"");
+    ASSERT_EQ(Import("TransmissionForcedOutageCsv", file), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
 // The schedule writer joins every branch with its buses and their load
 // areas, and a substation with its PSS/E area: what lacks one is not written.
 // Substation rows follow the branches without schedule, and only when there

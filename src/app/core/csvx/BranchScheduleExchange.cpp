@@ -330,9 +330,10 @@ Outcome ExportTransmissionForcedOutage(ExchangeEnv& env, const CatalogueEntry& e
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
             // Frequency, duration and the base voltages are singles.
+            // A bus without a name is written #NULL#; the reader passes the names over.
             w.Quoted({XValue::Text(r[0].AsText()), XValue::Of(SingleGeneral(r[1])), XValue::Of(SingleGeneral(r[2])),
-                      XValue::Of(r[3]), XValue::Text(r[4].AsText()), XValue::Of(SingleGeneral(r[5])), XValue::Of(r[6]),
-                      XValue::Text(r[7].AsText()), XValue::Of(SingleGeneral(r[8])), XValue::Text(r[9].AsText()),
+                      XValue::Of(r[3]), TextOrNull(r[4]), XValue::Of(SingleGeneral(r[5])), XValue::Of(r[6]),
+                      TextOrNull(r[7]), XValue::Of(SingleGeneral(r[8])), XValue::Text(r[9].AsText()),
                       XValue::Text(!r[10].IsNull() && r[10].AsInt64() == 0 ? "OPEN" : "CLOSE")});
             p.Step();
         }
