@@ -107,6 +107,53 @@ TEST_F(BranchScheduleExchange, ASubstationFileThatCannotBeWrittenImportsNothing)
     fs::remove_all(outside);
 }
 
+// Base voltages are singles in branch and substation rows alike. A line of
+// SubStationOutage.DAT is read from its bus: a missing bus gives no row
+// whatever else the line holds; a found bus needs its mode and dates.
+TEST_F(BranchScheduleExchange, ScheduleWriterBaseVoltagesAndSubstationLines) {
+    m_db.Execute("UPDATE Bus SET BaseKV = 13.800000190734863 WHERE BusID = 1");
+    const std::string file = Path("s.csv");
+    const struct {
+        const char* line;  // the second line of SubStationOutage.DAT
+        const char* error;  // empty: exported
+    } cases[] = {
+        {"77", ""},
+        {"77,,", ""},
+        {"", "System error: SubStationOutage.DAT line 2: bus '': "},
+        {"1,2", "System error: SubStationOutage.DAT line 2: '1,2' has no four values"},
+        {"1,x,6/1/2020,6/1/2020", "System error: SubStationOutage.DAT line 2: mode 'x': "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteFile("SubStationOutage.DAT", {"1,2,6/1/2020,6/1/2020", c.line});
+        std::filesystem::remove(file);
+        if (*c.error != '\0') {
+            EXPECT_EQ(Export("TransmissionSchedulingCsv", file), Outcome::Failed);
+            EXPECT_EQ(m_prompt.Messages().back().rfind(c.error, 0), 0u) << m_prompt.Messages().back();
+            EXPECT_FALSE(std::filesystem::exists(file));
+            continue;
+        }
+        ASSERT_EQ(Export("TransmissionSchedulingCsv", file), Outcome::Exported);
+        const auto lines = FileLines(file);
+        ASSERT_EQ(lines.size(), 9u) << ReadFile(file);
+        EXPECT_EQ(lines[6], "1,\"A\",1,13.8,\"North\",\"B\",2,138,\"North\",\"1\",1,\"3/1/2020\",5,\"3/4/2020\",20");
+        EXPECT_EQ(lines[7], "4,\"A\",1,13.8,\"North\",\"B\",2,138,\"North\",\"2\",0,\"NA\",\"NA\",\"NA\",\"NA\"");
+        EXPECT_EQ(lines[8], "\"\",\"A\",\"1\",\"13.8\",\"PA4\",\"\",\"\",\"\",\"\",\"\",2,\"6/1/2020\",\"\",\"6/1/2020\",\"\"");
+    }
+}
+
+// A bus without a name is written #NULL# in the forced-outage file, and the
+// file reads back unchanged.
+TEST_F(BranchScheduleExchange, ForcedOutageFileWritesABusWithoutANameAsNull) {
+    m_db.Execute("UPDATE Bus SET Name = NULL WHERE BusID = 2");
+    const std::string before = Dump();
+    const std::string file = Path("fo.csv");
+    ASSERT_EQ(Export("TransmissionForcedOutageCsv", file), Outcome::Exported);
+    EXPECT_EQ(FileLines(file)[6], "\"Ev1\",0.5,10,1,\"A\",138,2,#NULL#,138,\"1\",\"OPEN\"");
+    ASSERT_EQ(Import("TransmissionForcedOutageCsv", file), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
 // The schedule writer joins every branch with its buses and their load
 // areas, and a substation with its PSS/E area: what lacks one is not written.
 // Substation rows follow the branches without schedule, and only when there

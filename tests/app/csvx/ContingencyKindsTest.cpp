@@ -224,6 +224,33 @@ TEST_F(ContingencyExchange, TheBranchCheckOfACaseWithoutBranchesFails) {
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
+// The branch check reads line 1 before anything: an empty file is the
+// error report, not a file of another kind.
+TEST_F(ContingencyExchange, AnEmptyBranchFileIsTheErrorReport) {
+    const std::string before = Dump();
+    EXPECT_EQ(Import("BranchOutageDefinitionCsv", WriteFile("e.csv", {})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("System error:", 0), 0u) << m_prompt.Messages().back();
+    EXPECT_NE(m_prompt.Messages().back().find("Input past end of file"), std::string::npos) << m_prompt.Messages().back();
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Contingency Definition");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+// The base voltages of the branch-outage file are singles, whichever way the
+// rows are joined (in memory, or by the database when an identifier is no
+// whole number).
+TEST_F(ContingencyExchange, BranchOutageBaseVoltagesAreSingles) {
+    m_db.Execute("UPDATE Bus SET BaseKV = 13.800000190734863 WHERE BusID = 103");
+    for (const char* extra : {"", "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT) VALUES (7.5, 101, 103, '7');"}) {
+        SCOPED_TRACE(extra);
+        m_db.ExecuteScript(extra);
+        const std::string file = Path("outages.csv");
+        ASSERT_EQ(Export("BranchOutageDefinitionCsv", file), Outcome::Exported);
+        const auto lines = FileLines(file);
+        ASSERT_EQ(lines.size(), 10u) << ReadFile(file);
+        EXPECT_EQ(lines[8], "1,\"C1\",230,13.8,0,102,\"SOUTH\",103,\"EAST\",\" 1 \",\"NA\"");
+    }
+}
+
 TEST_F(ContingencyExchange, AnEmptyLineAmongTheBranchLinesStopsTheImport) {
     const std::string before = Dump();
     const std::string file = Outages({"1,\"C1\",230,230,0,101,\"NORTH\",102,\"SOUTH\",\"1\",\"NA\"", "",

@@ -186,6 +186,52 @@ TEST_F(InterfaceExchange, AssignmentReplacesTheBranchesOfTheInterfacesItNames) {
               -99999);
 }
 
+// The to-bus number is read as soon as a branch touches the from-bus, in
+// either direction, whatever its circuit; a from-bus no branch touches
+// leaves it unread and the record is logged.
+TEST_F(InterfaceExchange, AssignmentReadsTheToBusOfABranchTouchingTheFromBus) {
+    const struct {
+        const char* record;
+        Outcome outcome;
+    } cases[] = {
+        {"\"A\",101,\"\",230,x,\"\",230,\"9\",#TRUE#,1", Outcome::Failed},  // 101 is a from-bus
+        {"\"A\",103,\"\",138,x,\"\",230,\"9\",#TRUE#,1", Outcome::Failed},  // 103 is a to-bus
+        {"\"A\",999,\"\",138,x,\"\",230,\"1\",#TRUE#,1", Outcome::Rejected},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        const std::string before = Dump();
+        const bool asks = c.outcome == Outcome::Rejected;  // the question that offers the log
+        EXPECT_EQ(Import("InterfaceBranchAssignmentCsv", Assignment({c.record}),
+                         asks ? std::vector<MsgResult>{MsgResult::No} : std::vector<MsgResult>{}),
+                  c.outcome);
+        if (c.outcome == Outcome::Failed) {
+            EXPECT_EQ(m_prompt.Messages().back().rfind("System error:InterfaceBranchAssignment.csv line 5", 0), 0u)
+                << m_prompt.Messages().back();
+            EXPECT_NE(m_prompt.Messages().back().find("Br-To_Bus_Num"), std::string::npos) << m_prompt.Messages().back();
+        } else {
+            EXPECT_EQ(LogText(), "InterfaceBranchAssignment.csv line 5: \"Interface A: Branch 999_138_1 doesn't exist "
+                                 "in the case database.\"\r\n");
+        }
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+    }
+}
+
+// The bar starts at the number of interfaces; a record that finds it full
+// doubles the maximum and leaves the value where it is.
+TEST_F(InterfaceExchange, AssignmentBarDoublesAtItsMaximumInsteadOfAdvancing) {
+    const std::string record = "\"A\",101,\"\",230,102,\"\",230,\"1\",#TRUE#,1";
+    m_env.progress = [this](const csvx::ProgressState& s) { m_progress.push_back(s); };
+    ASSERT_EQ(Import("InterfaceBranchAssignmentCsv", Assignment({record, record, record, record})), Outcome::Imported)
+        << m_prompt.Messages().back();
+    std::string seen;
+    for (const auto& state : m_progress)
+        if (state.visible) seen += std::to_string(state.value) + "/" + std::to_string(state.maximum) + " ";
+    EXPECT_EQ(seen, "0/2 1/2 2/2 2/4 3/4 4/4 ");
+    ASSERT_FALSE(m_progress.empty());
+    EXPECT_FALSE(m_progress.back().visible);
+}
+
 TEST_F(InterfaceExchange, AssignmentRefusesACaseWithoutBranchesBeforeTheLog) {
     m_db.ExecuteScript("DELETE FROM Branch;");
     const std::string before = Dump();
@@ -292,6 +338,12 @@ TEST_F(InterfaceExchange, RampingSkipsUnknownIdentifiersAndTransitionRatesStopAt
     EXPECT_EQ(DumpDifference(before, Dump()), "");
     const std::string injected = WriteFile("i.csv", {"h", "A,1,1);DELETE FROM Interface;--,2,3,4,5,6,7"});
     EXPECT_EQ(Import("InterfaceTransitionRateCsv", injected), Outcome::Failed);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    // An empty file has no line 1 to pass over: the error report, nothing changed.
+    EXPECT_EQ(Import("InterfaceTransitionRateCsv", WriteFile("e.csv", {})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("System error:", 0), 0u) << m_prompt.Messages().back();
+    EXPECT_NE(m_prompt.Messages().back().find("Input past end of file"), std::string::npos) << m_prompt.Messages().back();
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Data");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
     // A file of its header alone empties the rates.
     EXPECT_EQ(Import("InterfaceTransitionRateCsv", WriteFile("h.csv", {"Name, Block Key"})), Outcome::Imported);

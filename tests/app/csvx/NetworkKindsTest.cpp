@@ -197,6 +197,61 @@ TEST_F(NetworkExchange, BusGeneralBusNumberWithAFractionAddsTheNearestWholeBus) 
     }
 }
 
+// The name check reads fields 9 to 12 of every line: a line that stops
+// before the weight in field 13 passes it, so unknown names on later lines
+// are still logged; alone it fails when the buses are stored.
+TEST_F(NetworkExchange, BusGeneralNameCheckNeedsTheNamesOnly) {
+    const std::string noWeight = "60,D,138,1,1,0,0,0,True,North,PA1,N/A,N/A";
+    const struct {
+        std::vector<std::string> lines;
+        Outcome outcome;
+        const char* message;  // the last box
+        const char* log;      // a text of the log; empty: none asked for
+    } cases[] = {
+        {{noWeight, "61,E,138,1,1,0,0,0,True,West,PA1,N/A,N/A,1"}, Outcome::Failed,
+         "Error was found from import file.\r\nOpen log file?", "61,E,138,1,1,0,0,0,True,West,PA1,N/A,N/A,1: Invalid LoadArea, "},
+        {{noWeight}, Outcome::Failed, "System error:Bus.csv line 3, the line has 13 fields, 14 expected", ""},
+        {{"62,F,138,1,1,0,0,0,True,North,PA1,N/A"}, Outcome::Failed,
+         "System error:Bus.csv line 3, the line has 12 fields, 13 expected", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> lines{"BUS_GENERAL", "header"};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        const std::string before = Dump();
+        const bool asks = *c.log != '\0';  // the question that offers the log
+        EXPECT_EQ(Import("BusGeneralCsv", WriteFile("Bus.csv", lines),
+                         asks ? std::vector<MsgResult>{MsgResult::No} : std::vector<MsgResult>{}),
+                  c.outcome);
+        EXPECT_EQ(m_prompt.Shown().back().text, c.message);
+        if (*c.log != '\0') EXPECT_NE(LogText().find(c.log), std::string::npos) << LogText();
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+    }
+}
+
+// The bus file writes numbers in the runtime's form, exponent in capitals.
+TEST_F(NetworkExchange, BusGeneralWritesNumbersInTheRuntimeForm) {
+    m_db.Execute("UPDATE Bus SET Latitude = 1e-9, Longitude = 1.5e20, VA = 2.5e-7 WHERE BusID = 1");
+    ASSERT_EQ(Export("BusGeneralCsv", Path("b.csv")), Outcome::Exported);
+    const auto lines = FileLines(Path("b.csv"));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "1,A,138,1,1.02,2.5E-07,1E-09,1.5E+20,True,North,PA1,Zone East,Hub,0.5");
+}
+
+// A bus without a name is written #NULL# in Branch.csv, as any Null of the
+// quoted form; the reader passes the name columns over.
+TEST_F(NetworkExchange, BranchFileWritesABusWithoutANameAsNull) {
+    m_db.Execute("UPDATE Bus SET Name = NULL WHERE BusID = 2");
+    const std::string before = Dump();
+    const std::string file = Path("br.csv");
+    ASSERT_EQ(Export("BranchXABCCsv", file), Outcome::Exported);
+    const auto lines = FileLines(file);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2].rfind("5,1,\"A\",2,#NULL#,\"1\",", 0), 0u) << lines[2];
+    ASSERT_EQ(Import("BranchXABCCsv", file), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
 TEST_F(NetworkExchange, YesNoColumnsTakeTheWordsOrAnyNumber) {
     // The column's own conversion: True/False, #TRUE#/#FALSE# or a number,
     // 0 is No and any other number Yes.
@@ -253,6 +308,34 @@ TEST_F(NetworkExchange, BusCoordinateExportCountsRowsFromZeroAndWritesANullNameA
             WriteFile("Bus_GIS.csv", {"\"BUS_GIS\",\"x\"", "h", std::string(field) + ",\"B\",138,7,8"});
         ASSERT_EQ(Import("BusCoordinateCsv", file), Outcome::Imported) << field << ": " << m_prompt.Messages().back();
         EXPECT_EQ(m_db.Scalar("SELECT Latitude FROM Bus WHERE BusID = " + std::to_string(bus)).AsDouble(), 7.0) << field;
+    }
+}
+
+// A coordinate line needs its coordinates only for a bus that exists: a
+// short line of a missing bus is logged, one of a bus found is the error
+// report.
+TEST_F(NetworkExchange, BusCoordinateLinesNeedTheirCoordinatesOnlyForABusFound) {
+    const struct {
+        const char* line;
+        Outcome outcome;
+        const char* message;
+    } cases[] = {
+        {"42", Outcome::Rejected,
+         "Importing was partially complete. Please refer message in log file.\r\nDo you want to open log file?"},
+        {"42,\"X\"", Outcome::Rejected,
+         "Importing was partially complete. Please refer message in log file.\r\nDo you want to open log file?"},
+        {"3,\"C\",230", Outcome::Failed, "ImportBusCoordinate error:Bus_GIS.csv line 3, the line has 3 fields, 5 expected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string before = Dump();
+        const bool asks = c.outcome == Outcome::Rejected;
+        EXPECT_EQ(Import("BusCoordinateCsv", WriteFile("Bus_GIS.csv", {"\"BUS_GIS\",\"x\"", "h", c.line}),
+                         asks ? std::vector<MsgResult>{MsgResult::No} : std::vector<MsgResult>{}),
+                  c.outcome);
+        EXPECT_EQ(m_prompt.Shown().back().text, c.message);
+        if (asks) EXPECT_EQ(LogText(), "Bus_GIS.csv line 3: \"Bus 42 cannot be found in exsiting database.\"\r\n");
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
     }
 }
 
@@ -557,6 +640,21 @@ TEST_F(NetworkExchange, ABranchFileOfManyRecordsKeepsTheBarMoving) {
     EXPECT_EQ(m_progress[2000].value, 2000);
     EXPECT_EQ(m_progress[2001].value, 1001);
     EXPECT_FALSE(m_progress.back().visible);
+}
+
+// The bar's maximum counts the rows of Branch, each row once, whatever
+// their identifiers.
+TEST_F(NetworkExchange, TheBranchBarCountsEveryBranchRow) {
+    m_db.ExecuteScript("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2100) "
+                       "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT) "
+                       "SELECT CASE WHEN i % 2 = 0 THEN 5 ELSE NULL END, 1, 2, '9' FROM n;");
+    const std::string file = WriteFile(
+        "one.csv", {"\"BRANCH\"", "h",
+                    "5,1,\"A\",2,\"B\",\"1\",#TRUE#,0.01,0.1,100,110,120,1,0,#TRUE#,#FALSE#,,,,,0,0,0,0,0,0,1,1,1"});
+    m_env.progress = [this](const csvx::ProgressState& s) { m_progress.push_back(s); };
+    ASSERT_EQ(Import("BranchXABCCsv", file), Outcome::Imported) << m_prompt.Messages().back();
+    ASSERT_FALSE(m_progress.empty());
+    EXPECT_EQ(m_progress.front().maximum, 2103);
 }
 
 }  // namespace

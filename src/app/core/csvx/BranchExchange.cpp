@@ -103,6 +103,7 @@ Outcome ImportBranchXABC(ExchangeEnv& env, const CatalogueEntry& e, const std::s
     return RunImport(env, spec, [&](ImportSession& s) {
         std::unordered_map<long long, long long> rows;  // BranchID → first rowid
         long long last = 0;
+        const auto branchRows = env.db.Scalar("SELECT count(*) FROM Branch").AsInt64();  // the bar's count
         {
             db::Statement st = env.db.Prepare("SELECT BranchID, rowid FROM Branch WHERE BranchID IS NOT NULL "
                                               "ORDER BY BranchID, rowid");
@@ -125,8 +126,7 @@ Outcome ImportBranchXABC(ExchangeEnv& env, const CatalogueEntry& e, const std::s
         db::Statement insert = env.db.Prepare(std::string("INSERT INTO Branch (BranchID, FromBus, ToBus, ") +
                                               kBranchColumns + ") VALUES (?1, ?2, ?3" + params + ")");
 
-        const auto count = static_cast<int>(rows.size());
-        s.progress.StartFloor(count, 2000);
+        s.progress.StartFloor(static_cast<int>(branchRows), 2000);
         Fields f;
         try {
             while (s.file.ReadRecord(kBranchFields, f)) {
@@ -180,7 +180,9 @@ Outcome ExportBranchXABC(ExchangeEnv& env, const CatalogueEntry& e, const std::s
                 for (int i = 0; i < 29; ++i) {
                     if (i > 0) lines += ',';
                     if (i == 2 || i == 4) {
-                        AppendQuotedText(lines, (i == 2 ? from : to).name.AsText());
+                        const db::Value& name = (i == 2 ? from : to).name;
+                        if (name.IsNull()) lines += "#NULL#";
+                        else AppendQuotedText(lines, name.AsText());
                         continue;
                     }
                     const db::Value v = st.GetValue(i);

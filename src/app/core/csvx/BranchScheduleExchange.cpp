@@ -137,7 +137,9 @@ Outcome ExportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, 
             std::vector<XValue> v{XValue::Of(r[0])};
             for (std::size_t i = 0; i < 9; ++i) {
                 const db::Value& x = r[first + i];
-                v.push_back(i == 1 || i == 2 || i == 5 || i == 6 ? XValue::Of(x) : XValue::Text(x.AsText()));
+                // The bus numbers as stored, the base voltages as singles.
+                if (i == 2 || i == 6) v.push_back(XValue::Of(SingleGeneral(x)));
+                else v.push_back(i == 1 || i == 5 ? XValue::Of(x) : XValue::Text(x.AsText()));
             }
             v.insert(v.end(), tail.begin(), tail.end());
             w.Quoted(v);
@@ -181,19 +183,35 @@ Outcome ExportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, 
             "SELECT b.Name, b.BusID, b.BaseKV, a.PSSEAreaName FROM Bus b INNER JOIN PSSEArea a ON "
             "a.rowid = (SELECT rowid FROM PSSEArea WHERE PSSEAreaID = b.PSSEAreaID ORDER BY rowid LIMIT 1) "
             "WHERE b.BusID = ?1 ORDER BY b.rowid LIMIT 1");
+        long lineNumber = 0;
         while (dat && std::getline(dat, text)) {
+            ++lineNumber;
             if (!text.empty() && text.back() == '\r') text.pop_back();
-            if (text.empty()) continue;
+            const std::string where = std::string(kSubstationFile) + " line " + std::to_string(lineNumber) + ": ";
+            // The bus first: a line whose bus is missing gives no row, whatever
+            // else it holds; a found bus needs the mode and both dates.
             const Fields v = SplitPlain(text);
-            if (v.size() < 4) throw ExchangeError(std::string(kSubstationFile) + ": '" + text + "' has no four values");
+            long long busId = 0;
+            int mode = 0;
+            try {
+                busId = ToLong(v[0]);
+            } catch (const ExchangeError& x) {
+                throw ExchangeError(where + "bus '" + v[0] + "': " + x.what());
+            }
             bus.Reset();
-            bus.BindAll({db::Value(static_cast<long long>(ToInt32(v[0])))});
+            bus.BindAll({db::Value(busId)});
             if (!bus.Step()) continue;
+            if (v.size() < 4) throw ExchangeError(where + "'" + text + "' has no four values");
+            try {
+                mode = ToInt16(v[1]);
+            } catch (const ExchangeError& x) {
+                throw ExchangeError(where + "mode '" + v[1] + "': " + x.what());
+            }
             w.Quoted({XValue::Text(""), XValue::Text(bus.GetText(0)), XValue::Text(bus.GetValue(1).AsText()),
-                      XValue::Text(bus.GetValue(2).AsText()), XValue::Text(bus.GetText(3)), XValue::Text(""),
-                      XValue::Text(""), XValue::Text(""), XValue::Text(""), XValue::Text(""),
-                      XValue::Number(db::Value(static_cast<long long>(ToInt16(v[1])))), XValue::Text(v[2]),
-                      XValue::Text(""), XValue::Text(v[3]), XValue::Text("")});
+                      XValue::Text(SingleGeneralText(bus.GetValue(2), "")), XValue::Text(bus.GetText(3)),
+                      XValue::Text(""), XValue::Text(""), XValue::Text(""), XValue::Text(""), XValue::Text(""),
+                      XValue::Number(db::Value(static_cast<long long>(mode))), XValue::Text(v[2]), XValue::Text(""),
+                      XValue::Text(v[3]), XValue::Text("")});
         }
     });
 }
@@ -312,9 +330,10 @@ Outcome ExportTransmissionForcedOutage(ExchangeEnv& env, const CatalogueEntry& e
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
             // Frequency, duration and the base voltages are singles.
+            // A bus without a name is written #NULL#; the reader passes the names over.
             w.Quoted({XValue::Text(r[0].AsText()), XValue::Of(SingleGeneral(r[1])), XValue::Of(SingleGeneral(r[2])),
-                      XValue::Of(r[3]), XValue::Text(r[4].AsText()), XValue::Of(SingleGeneral(r[5])), XValue::Of(r[6]),
-                      XValue::Text(r[7].AsText()), XValue::Of(SingleGeneral(r[8])), XValue::Text(r[9].AsText()),
+                      XValue::Of(r[3]), TextOrNull(r[4]), XValue::Of(SingleGeneral(r[5])), XValue::Of(r[6]),
+                      TextOrNull(r[7]), XValue::Of(SingleGeneral(r[8])), XValue::Text(r[9].AsText()),
                       XValue::Text(!r[10].IsNull() && r[10].AsInt64() == 0 ? "OPEN" : "CLOSE")});
             p.Step();
         }

@@ -89,7 +89,9 @@ Outcome ImportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
         Fields f;
         while (s.file.ReadPlain(f)) {
             s.progress.Step();
-            NeedFields(s, f, kBusFields);
+            // This pass reads the names (fields 9 to 12); a line short of
+            // the weight in field 13 is found by the second pass.
+            NeedFields(s, f, 13);
             std::string reasons;
             int column = -1;  // the first name at fault
             for (std::size_t i = 0; i < 4; ++i) {
@@ -150,7 +152,8 @@ Outcome ImportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
     });
 }
 
-std::string PlainOf(const db::Value& v) { return v.AsText(); }
+// A column value as the plain form writes it ("1E-09"); Null empty.
+std::string PlainOf(const db::Value& v) { return PlainValueText(v); }
 
 Outcome ExportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ExportSpec spec{e.ProposedFile(e.item, false), "", "Export error: "};
@@ -212,7 +215,6 @@ Outcome ImportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std
         db::Statement update = env.db.Prepare("UPDATE Bus SET Latitude = ?2, Longitude = ?3 WHERE BusID = ?1");
         Fields f;
         while (s.file.ReadPlain(f)) {
-            NeedFields(s, f, 5);
             std::int32_t id = 0;
             try {
                 id = ToLong(f[0]);
@@ -223,6 +225,8 @@ Outcome ImportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std
                 s.log.Quoted({}, "Bus " + std::to_string(id) + " cannot be found in exsiting database.");
                 continue;
             }
+            // Only a bus found needs its coordinates (fields 3 and 4).
+            NeedFields(s, f, 5);
             // The coordinates are single-precision numbers; #NULL# (as the
             // writer writes a missing one) stays null.
             const db::Value lat = SingleGeneral(NumberAt(s, f, 3, "Latitude"));

@@ -323,9 +323,9 @@ bool WriteBranchOutages(db::Connection& db, ExchangeWriter& w, Progress& p) {
         line += ',';
         AppendValue(line, names[static_cast<std::size_t>(o.name)]);
         line += ',';
-        AppendNumber(line, from[1]);
+        AppendNumber(line, SingleGeneral(from[1]));  // BaseKV, a single
         line += ',';
-        AppendNumber(line, to[1]);
+        AppendNumber(line, SingleGeneral(to[1]));
         line += ",0,";
         AppendNumberText(line, db::Value(static_cast<long long>(b.from)));
         line += ',';
@@ -1136,7 +1136,8 @@ bool CheckContingencyBranches(ExchangeEnv& env, const std::string& path) {
     log.Create(env.casePath);
     ExchangeReader file(path);
     std::string line;
-    if (!file.ReadLine(line) || line.find("CONTINGENCY") == std::string::npos) {
+    file.ReadHeadLine(line);  // an empty file is read past its end
+    if (line.find("CONTINGENCY") == std::string::npos) {
         env.prompt.MessageBox("The selected import file is not in proper format.", app::MsgButtons::OK,
                               MsgIcon::Exclamation);
         return false;

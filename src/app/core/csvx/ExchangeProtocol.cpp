@@ -63,7 +63,10 @@ void Progress::Step() {
             ++m_state.value;
             break;
         case Rule::Doubling:
-            if (m_state.value >= m_state.maximum) m_state.maximum *= 2;
+            if (m_state.value >= m_state.maximum) {
+                m_state.maximum *= 2;
+                if (m_doubleInstead) break;
+            }
             ++m_state.value;
             break;
     }

@@ -85,6 +85,9 @@ public:
     void StartFloor(int count, int floor);
     // The doubling rule: maximum = count; when the value reaches it, it doubles.
     void StartDoubling(int count);
+    // With the doubling rule: a step at the maximum doubles the maximum
+    // instead of advancing the value.
+    void DoubleInsteadOfStep() { m_doubleInstead = true; }
     void Step();
     // The grow rule tested before the step: a value equal to the maximum
     // raises the maximum by 50, then the value grows by 1.
@@ -105,6 +108,7 @@ private:
     int m_floor = 0;
     bool m_rows = false;
     bool m_raiseFirst = false;
+    bool m_doubleInstead = false;
 };
 
 inline constexpr const char* kImportLogName = "Import_Log.txt";

@@ -141,6 +141,7 @@ Outcome ImportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& 
         NameMap interfaces(env.db, "SELECT InterfaceName, InterfaceID FROM Interface ORDER BY rowid");
         const long long count = env.db.Scalar("SELECT count(*) FROM Interface").AsInt64();
         s.progress.StartDoubling(static_cast<int>(count));
+        s.progress.DoubleInsteadOfStep();
 
         std::vector<Assignment> list;
         Fields f;
@@ -149,14 +150,15 @@ Outcome ImportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& 
             const std::string ckt = Trim(f[7]);
             const BranchRow* found = nullptr;
             bool reversed = false;
+            // The to-bus number is read for each branch that touches the from-bus.
             for (const auto& b : branches)
-                if (b.from == from && b.ckt == ckt && b.to == WholeAt(s, f[4], "Br-To_Bus_Num")) {
+                if (b.from == from && b.to == WholeAt(s, f[4], "Br-To_Bus_Num") && b.ckt == ckt) {
                     found = &b;
                     break;
                 }
             if (!found) {
                 for (const auto& b : branches)
-                    if (b.to == from && b.ckt == ckt && b.from == WholeAt(s, f[4], "Br-To_Bus_Num")) {
+                    if (b.to == from && b.from == WholeAt(s, f[4], "Br-To_Bus_Num") && b.ckt == ckt) {
                         found = &b;
                         reversed = true;
                         break;
@@ -483,6 +485,7 @@ Outcome ImportInterfaceTransitionRate(ExchangeEnv& env, const CatalogueEntry& e,
     spec.test = KeywordTest::None;
     spec.keepsLog = false;
     spec.skipLines = 1;
+    spec.keywordAfterSkip = true;  // an empty file (no line 1) is an error
     return RunImport(env, spec, [&](ImportSession& s) {
         // A name is matched as the file writes it, blanks included.
         const NameMap names(env.db, "SELECT InterfaceName, InterfaceID FROM Interface", NameMap::Match::AsWritten);
