@@ -66,6 +66,22 @@ TEST_F(InterfaceTest, AddCreatesMonitoredInterfaceWithYearZeroLimitsEvenAfterCan
         m_db.Execute("DELETE FROM Interface WHERE InterfaceName = 'i4' COLLATE BINARY");
     }
     {
+        // Only an empty answer (or Cancel) ends Add; a name of blanks is a name.
+        app::InterfaceList other(m_db, m_folder.string());
+        const struct {
+            std::optional<std::string> answer;
+            bool added;
+        } cases[] = {{std::nullopt, false}, {std::string(), false}, {std::string("  "), true}};
+        for (const auto& c : cases) {
+            prompt.QueueText(c.answer);
+            EXPECT_EQ(other.Add(prompt).has_value(), c.added) << c.answer.value_or("(cancel)");
+        }
+        EXPECT_EQ(Dump("SELECT COUNT(*) FROM Interface WHERE InterfaceName = '  '"), std::vector<std::string>{"1"});
+        m_db.Execute("DELETE FROM InterfaceLimitMonthly WHERE InterfaceID = (SELECT InterfaceID FROM Interface "
+                     "WHERE InterfaceName = '  ')");
+        m_db.Execute("DELETE FROM Interface WHERE InterfaceName = '  '");
+    }
+    {
         app::MonthlyLimitDialog monthly(m_db, "I4", id, prompt);
         EXPECT_EQ(monthly.Rows().size(), 2u);
         prompt.QueueAnswer(MsgResult::Yes);

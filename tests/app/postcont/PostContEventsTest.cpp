@@ -291,13 +291,39 @@ TEST_F(PostContTest, Territories) {
     ApplyTerritoryToAllEvents(m_db, 2);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency WHERE MonTerrID = 2"), 2);
     m_prompt.QueueAnswer(MsgResult::Yes);
-    EXPECT_TRUE(DeleteMonitoredTerritory(m_db, m_prompt, 2, "North"));
+    EXPECT_TRUE(DeleteMonitoredTerritory(m_db, m_prompt, "North"));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerr"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerrDetails"), 1);
     // The next territory after the largest ID.
     m_prompt.QueueText(std::nullopt);
     AddMonitoredTerritory(m_db, m_prompt);
     EXPECT_EQ(m_prompt.Shown().back().text, "Please input a Name: (<=40 charactors)");
+}
+
+TEST_F(PostContTest, TerritoriesSharingANameAreFoundAndDeletedByName) {
+    m_db.ExecuteScript(
+        "INSERT INTO PostContingencyMonTerr (ID, Name, UsingSQLFilter, SQLFilter) VALUES "
+        "(5, 'Twin', 0, ''), (3, 'Twin', 0, ''), (4, 'Other', 0, '');"
+        "INSERT INTO PostContingencyMonTerrDetails (MonTerrID, TQBranchID) VALUES (3, 1), (5, 2), (4, 3), (1, 4);");
+    // The lookup finds the first territory of the name.
+    const struct {
+        const char* name;
+        long long id;
+    } cases[] = {{"Twin", 3}, {"Other", 4}, {"Default", 1}, {"Nobody", 0}};
+    for (const auto& c : cases) {
+        const auto id = FindMonitoredTerritory(m_db, c.name);
+        EXPECT_EQ(id.value_or(0), c.id) << c.name;
+    }
+    m_prompt.QueueAnswer(MsgResult::No);
+    EXPECT_FALSE(DeleteMonitoredTerritory(m_db, m_prompt, "Twin"));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerr"), 4);
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    EXPECT_TRUE(DeleteMonitoredTerritory(m_db, m_prompt, "Twin"));
+    EXPECT_EQ(m_prompt.Shown().back().text, "Are you sure you want to delete monitored system 'Twin'?");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerr WHERE Name = 'Twin'"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerr"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerrDetails WHERE MonTerrID IN (3, 5)"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerrDetails WHERE MonTerrID IN (1, 4)"), 2);
 }
 
 TEST(PostContText, FirstCharsCountsWholeCharacters) {

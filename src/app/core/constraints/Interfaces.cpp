@@ -82,7 +82,7 @@ int InterfaceList::CurrentIndex() const {
 
 std::optional<long long> InterfaceList::Add(Prompt& prompt) {
     const std::optional<std::string> answer = prompt.InputBox("Enter Interface Name:", "", "");
-    if (!answer || TrimBlanks(*answer).empty()) return std::nullopt;
+    if (!answer || answer->empty()) return std::nullopt;
     try {
         if (!m_db.Scalar("SELECT 1 FROM Interface WHERE InterfaceName = ?1 COLLATE BINARY", {*answer}).IsNull()) {
             prompt.MessageBox("Interface name is not unique, please choose another one!", MsgButtons::OK,

@@ -38,13 +38,23 @@ bool RenameMonitoredTerritory(db::Connection& db, Prompt& prompt, long long id, 
     return true;
 }
 
-bool DeleteMonitoredTerritory(db::Connection& db, Prompt& prompt, long long id, const std::string& name) {
+std::optional<long long> FindMonitoredTerritory(db::Connection& db, const std::string& name) {
+    const db::Value v = db.Scalar("SELECT ID FROM PostContingencyMonTerr WHERE Name = ?1 ORDER BY ID LIMIT 1", {name});
+    if (v.IsNull()) return std::nullopt;
+    return v.AsInt64();
+}
+
+bool DeleteMonitoredTerritory(db::Connection& db, Prompt& prompt, const std::string& name) {
     if (!prompt.Question("Are you sure you want to delete monitored system '" + name + "'?", MsgIcon::None,
                          "Confirm delete"))
         return false;
     db::Transaction tr(db);
-    db.Execute("DELETE FROM PostContingencyMonTerr WHERE ID = ?1", {id});
-    db.Execute("DELETE FROM PostContingencyMonTerrDetails WHERE MonTerrID = ?1", {id});
+    // Branch rows go with every territory of the name: left behind, they
+    // would belong to the next territory that Add gives the same ID.
+    db.Execute("DELETE FROM PostContingencyMonTerrDetails WHERE MonTerrID IN "
+               "(SELECT ID FROM PostContingencyMonTerr WHERE Name = ?1)",
+               {name});
+    db.Execute("DELETE FROM PostContingencyMonTerr WHERE Name = ?1", {name});
     tr.Commit();
     return true;
 }

@@ -29,9 +29,12 @@ std::optional<std::string> AddMonitoredTerritory(tq::db::Connection& db, Prompt&
 // Asks the new name; an empty answer shows "Blank name not allowed. The
 // name is not changed.". True when renamed.
 bool RenameMonitoredTerritory(tq::db::Connection& db, Prompt& prompt, long long id, const std::string& name);
+// The ID of the first territory (lowest ID) of exactly that name.
+std::optional<long long> FindMonitoredTerritory(tq::db::Connection& db, const std::string& name);
 // Asks "Are you sure you want to delete monitored system '<name>'?", then
-// the territory of that ID and its branch rows in one transaction.
-bool DeleteMonitoredTerritory(tq::db::Connection& db, Prompt& prompt, long long id, const std::string& name);
+// deletes every territory of that name and their branch rows in one
+// transaction.
+bool DeleteMonitoredTerritory(tq::db::Connection& db, Prompt& prompt, const std::string& name);
 // Every event gets the territory.
 void ApplyTerritoryToAllEvents(tq::db::Connection& db, long long id);
 

@@ -484,15 +484,14 @@ public:
         });
         connect(rename, &QPushButton::clicked, this, [this] {
             Guard([&] {
-                if (QTreeWidgetItem* item = Need("No Contingency selected! Please select one first"))
-                    if (app::RenameMonitoredTerritory(m_db, m_prompt, Id(item), S(item->text(0))))
-                        Refresh();
+                if (Need("No Contingency selected! Please select one first"))
+                    if (app::RenameMonitoredTerritory(m_db, m_prompt, m_rememberedId, m_remembered)) Refresh();
             });
         });
         connect(m_del, &QPushButton::clicked, this, [this] {
             try {
-                if (QTreeWidgetItem* item = Need("No Monitored System selected! Please select one first."))
-                    if (app::DeleteMonitoredTerritory(m_db, m_prompt, Id(item), S(item->text(0)))) Refresh();
+                if (Need("No Monitored System selected! Please select one first."))
+                    if (app::DeleteMonitoredTerritory(m_db, m_prompt, m_remembered)) Refresh();
             } catch (const std::exception& e) {
                 m_prompt.MessageBox("In cmdDelMon!  Error = " + app::ErrorDescription(e));
             }
@@ -500,7 +499,7 @@ public:
         auto edit = [this] {
             long long id = 0;
             Guard([&] {
-                if (QTreeWidgetItem* item = Need("No Contingency selected! Please select one first")) id = Id(item);
+                if (Need("No Contingency selected! Please select one first")) id = m_rememberedId;
             });
             if (id != 0)
                 m_openers.Open(app::FormRequest{"frmFilter",
@@ -512,8 +511,8 @@ public:
         connect(m_list, &QTreeWidget::itemDoubleClicked, this, edit);
         connect(applyAll, &QPushButton::clicked, this, [this] {
             Guard([&] {
-                if (QTreeWidgetItem* item = Need("No Contingency selected! Please select one first"))
-                    WithHourglass([&] { app::ApplyTerritoryToAllEvents(m_db, Id(item)); });
+                if (Need("No Contingency selected! Please select one first"))
+                    WithHourglass([&] { app::ApplyTerritoryToAllEvents(m_db, m_rememberedId); });
             });
         });
         connect(exit, &QPushButton::clicked, this, &QDialog::reject);
@@ -526,22 +525,25 @@ public:
     }
 
 private:
-    static long long Id(QTreeWidgetItem* item) { return item->data(0, Qt::UserRole).toLongLong(); }
     // The selection lookup: the first selected territory, whose trimmed name
-    // the list remembers (a refresh selects it again while it has that name).
-    // A name that no territory has closes the form after "Error has been
-    // detected in database!".
-    QTreeWidgetItem* Need(const char* message) {
+    // the list remembers (a refresh selects it again while it has that name)
+    // together with the ID of the first territory of that name. A name that
+    // no territory has closes the form after "Error has been detected in
+    // database!".
+    bool Need(const char* message) {
         const auto items = m_list->selectedItems();
         if (items.isEmpty()) {
             m_prompt.MessageBox(message);
-            return nullptr;
+            return false;
         }
         m_remembered = app::Trimmed(S(items.front()->text(0)));
-        if (app::PostContNameFound(m_db, "PostContingencyMonTerr", m_remembered)) return items.front();
+        if (const auto id = app::FindMonitoredTerritory(m_db, m_remembered)) {
+            m_rememberedId = *id;
+            return true;
+        }
         m_prompt.MessageBox("Error has been detected in database!");
         reject();
-        return nullptr;
+        return false;
     }
     template <class F>
     void Guard(F&& f) {
@@ -557,7 +559,9 @@ private:
         try {
             rows = app::ListMonitoredTerritories(m_db);
         } catch (const std::exception& e) {
+            // The list stays empty; the buttons keep their state.
             m_prompt.MessageBox("Error in ContingencyListRefresh!" + app::ErrorDescription(e));
+            return;
         }
         m_del->setEnabled(!rows.empty());
         m_edit->setEnabled(!rows.empty());
@@ -577,6 +581,7 @@ private:
     QTreeWidget* m_list;
     QPushButton *m_del, *m_edit;
     std::string m_remembered;
+    long long m_rememberedId = 0;
 };
 
 }  // namespace

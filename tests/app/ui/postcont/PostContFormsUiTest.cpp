@@ -172,6 +172,38 @@ TEST_F(PostContFormsUi, TerritoryEditOpensTheFilterInMode3) {
     EXPECT_EQ(Count("SELECT MonTerrID FROM PostContingency WHERE ID = 1"), 2);
 }
 
+// The selected name is looked up: of two territories with one name, Edit,
+// Apply to All and Rename act on the first (lowest ID), whichever is chosen.
+TEST_F(PostContFormsUi, TerritoriesSharingANameActOnTheFirst) {
+    Db().ExecuteScript(
+        "INSERT INTO PostContingencyMonTerr (ID, Name, UsingSQLFilter, SQLFilter) VALUES (7, 'Twin', 0, ''), "
+        "(4, 'Twin', 0, '');"
+        "INSERT INTO PostContingency (ID, Name, Active, MonTerrID) VALUES (1, 'A', -1, 0);");
+    std::vector<std::pair<std::string, std::string>> members;
+    m_openers.Register("frmFilter", [&](const app::FormRequest& r) { members = r.members; });
+    auto form = ui::MakePostContMonDefForm(nullptr, m_context, m_prompt, m_openers);
+    auto* view = form->findChild<QTreeWidget*>("ListView2");
+    const auto chooseLastTwin = [&] {
+        view->clearSelection();
+        for (int i = view->topLevelItemCount() - 1; i >= 0; --i)
+            if (view->topLevelItem(i)->text(0) == "Twin") {
+                view->topLevelItem(i)->setSelected(true);
+                break;
+            }
+    };
+    chooseLastTwin();
+    ClickButton(form.get(), "cmdEditMon");
+    EXPECT_EQ(members, (std::vector<std::pair<std::string, std::string>>{{"setType", "3"}, {"setArg", "4"}}));
+    chooseLastTwin();
+    ClickButton(form.get(), "cmdApplyAll");
+    EXPECT_EQ(Count("SELECT MonTerrID FROM PostContingency WHERE ID = 1"), 4);
+    chooseLastTwin();
+    m_prompt.QueueText("Single");
+    ClickButton(form.get(), "cmdRenameMon");
+    EXPECT_EQ(Count("SELECT ID FROM PostContingencyMonTerr WHERE Name = 'Single'"), 4);
+    EXPECT_EQ(Count("SELECT ID FROM PostContingencyMonTerr WHERE Name = 'Twin'"), 7);
+}
+
 TEST_F(PostContFormsUi, ScreenshotPostContEventList) {
     Db().ExecuteScript(
         "INSERT INTO PostContingency (ID, Name, Active, MonTerrID) VALUES (1, 'Loss of 101-102', -1, 1),"
