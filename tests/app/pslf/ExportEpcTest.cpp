@@ -235,12 +235,24 @@ TEST(ExportEpc, HeaderBusesAndSectionOrder) {
     EXPECT_EQ(SectionLines(lines, "zone"), std::vector<std::string>{"7 \"Z\""});
     EXPECT_EQ(lines.back(), "qtable data  [0]");
 
-    // A bus the power flow does not list keeps its stored type (not 0, a
-    // swing); version 18 keeps the stored coordinates.
+    // A bus the power flow does not list is written with type 0, stored or
+    // new; a type other than 0 to 3 keeps the stored (or template) value;
+    // version 18 keeps the stored coordinates.
+    struct TypeCase {
+        std::vector<hourfiles::Angle> angles;
+        const char* types[3];
+    } typeCases[] = {{{{2, 1.25f, 2}, {5, 0.0f, 3}}, {"0", "2", "0"}},
+                     {{{1, -4.5f, 1}, {5, 0.0f, 3}}, {"1", "0", "0"}},
+                     {{{1, -4.5f, 7}, {2, 1.25f, 9}}, {"2", "2", "0"}}};
+    for (const TypeCase& k : typeCases) {
+        h.angles = k.angles;
+        const auto typed = SectionLines(f.Export(h, "18"), "bus");
+        ASSERT_EQ(typed.size(), 3u);
+        for (int b = 0; b < 3; ++b) EXPECT_EQ(Token(typed[static_cast<std::size_t>(b)], 5), k.types[b]) << b;
+    }
     h.angles = {{2, 1.25f, 2}, {5, 0.0f, 3}};
     const auto again = SectionLines(f.Export(h, "18"), "bus");
     ASSERT_EQ(again.size(), 3u);
-    EXPECT_EQ(Token(again[0], 5), "2");
     EXPECT_EQ(Token(again[0], 19), "0.00000");
     EXPECT_EQ(f.c.Scalar("SELECT CurType FROM Bus WHERE BusID = 1").AsInt64(), 0);
     // Version 17 has the field counts of 16 but keeps the stored

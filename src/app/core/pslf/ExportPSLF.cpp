@@ -337,14 +337,11 @@ void WriteBusSection(State& s) {
         if (st.IsNull(1)) throw std::runtime_error("Invalid use of Null");
         f.SetText(2, FitName(st.GetText(1), 8));
         SetSingleColumn(f, 3, st, 2);
-        // The hour's type; a bus the power flow did not list keeps its stored
-        // type (a new bus: the case's type, its swing written as 0).
+        // The hour's type: the reference bus of an island and a bus the power
+        // flow did not list are written as 0; any other type keeps the stored
+        // (or template) value.
         if (curType == 1 || curType == 2) f.SetText(5, std::to_string(curType));
-        else if (curType == 3) f.SetText(5, "0");
-        else if (curType == 0 && rec == stored.end()) {
-            const std::int64_t type = st.GetInt64(3);
-            f.SetText(5, type == 3 ? "0" : std::to_string(type));
-        }
+        else if (curType == 3 || curType == 0) f.SetText(5, "0");
         SetWholeColumn(f, 9, st, 6);
         SetWholeColumn(f, 10, st, 7);
         SetWholeColumn(f, 17, st, 8);
