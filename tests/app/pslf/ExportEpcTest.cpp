@@ -741,6 +741,26 @@ TEST(ExportEpc, LoadSpreadingOverTheAreaHourLoad) {
     EXPECT_EQ(header, "load data  [0]");
 }
 
+// The area's loads are summed in single precision in the order the load
+// table holds them (not in bus order): 2^24 + 1 + 1 stays 2^24, so the
+// large load takes the whole hour load (summed in bus order it would get
+// 2^24 - 2).
+TEST(ExportEpc, LoadsAreSummedInTheLoadTablesOrder) {
+    Fixture f;
+    for (int b : {1, 2, 3}) f.Bus(b, 1);
+    f.Load(3, "1", 16777216);
+    f.Load(1, "1", 1);
+    f.Load(2, "1", 1);
+    f.Store(Section("bus data", {BusRec(1, 1)}) + Section("load data", {LoadRec(1, "1")}));
+    Hour h;
+    h.areaLoads = {16777216};
+    const auto loads = SectionLines(f.Export(h), "load");
+    ASSERT_EQ(loads.size(), 3u);
+    EXPECT_EQ(Token(loads[2], 1), "3");
+    EXPECT_DOUBLE_EQ(Value(loads[2], 8), 16777220);  // 2^24 to seven digits
+    EXPECT_DOUBLE_EQ(Value(loads[0], 8), 1);
+}
+
 TEST(ExportEpc, DCConvertersFollowTheHourFlows) {
     auto converter = [](int ac, double kv = 500) {
         return Rec(75, {{1, N(ac)}, {2, Q("AC")}, {5, Q("DC")}, {7, Q("x")}, {8, Q("y")}, {12, "1"}, {16, Q("z")},

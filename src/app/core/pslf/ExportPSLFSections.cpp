@@ -525,7 +525,7 @@ int PopulateLoadArray(State& s) {
             "PSSELoad.QL, PSSELoad.IP, PSSELoad.IQ, PSSELoad.YP, PSSELoad.YQ, PSSELoad.MWAdderNILA, Region.ExternalSys "
             "FROM (PSSELoad INNER JOIN Bus ON PSSELoad.BusID = Bus.BusID) "
             "INNER JOIN (LoadArea INNER JOIN Region ON LoadArea.RegionID = Region.RegionID) "
-            "ON Bus.LoadAreaID = LoadArea.LoadAreaID ORDER BY PSSELoad.BusID, PSSELoad.LoadID");
+            "ON Bus.LoadAreaID = LoadArea.LoadAreaID ORDER BY PSSELoad.rowid");  // the load table's own order
         while (st.Step()) {
             State::LoadEntry e;
             e.loadArea = Int32(st, 0);
