@@ -213,6 +213,68 @@ TEST(SummaryViewExports, AggregateReportWriterToldByTheDescriptionAlone) {
     std::filesystem::remove_all(dir);
 }
 
+// Every summary report of the aggregates is opened with the normal pointer:
+// the hourglass is on while the hourly files are read and the reports
+// written, and off before the report file opens.
+TEST(SummaryViewExports, AggregateSummaryOpensItsReportWithTheNormalPointer) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tq_sumopen_" + std::to_string(::getpid()));
+    const AggregateKind& area = *AggregateKindOf(1);
+    struct Case {
+        const char* name;
+        bool monthly, study;
+        int lastYear;
+    };
+    for (const Case& c : std::vector<Case>{{"yearly", false, false, 2020},
+                                           {"monthly", true, false, 2020},
+                                           {"study", false, true, 2020},
+                                           {"yearly, two years", false, false, 2021},
+                                           {"monthly, two years", true, false, 2021}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        testing::WriteText((dir / "SimulationControl.txt").string(),
+                           testing::ControlText(0, 1, "1/1/2020", "1/2/" + std::to_string(c.lastYear)) +
+                               "\"Hour Var Selection ARZ\" 00001000101\r\n");
+        for (int y = 2020; y <= c.lastYear; ++y) {
+            testing::ResultBytes b;
+            if (y == c.lastYear && c.lastYear > 2020)
+                b.Header(y, 1, 1, y, 1, 2).I32(1);
+            else if (c.lastYear > 2020)
+                b.Header(y, 1, 1, y, 12, 31).I32(1);
+            else
+                b.Header(y, 1, 1, y, 1, 2).I32(1);
+            b.I32(1).Field("North", 20).Field("R1", 20);
+            const long hours = (y == c.lastYear ? 2 : 366) * 24;
+            for (long l = 0; l < hours; ++l) b.Floats({1, 2, 3});
+            b.Save((dir / AggregateHourlyFileName(area, y, false)).string());
+        }
+        const StudySettings settings = StudySettings::Read(dir.string(), area);
+        ElementListModel model(area);
+        model.SetAvailable({{{"1", "North", "R1"}, ""}});
+        model.AddAll();
+        const PlotOptions options(ElementKind::Aggregate, AggregateCaptions(1), settings.TrialChoices());
+        AppContext context;
+        context.CasePath = dir.string();
+        TimeOfUse tou;
+        tou.SetWindows(7, 23, 7, 23, 7, 23, 6, false);
+        tou.SetHolidays({});
+        RecordedChartWindows charts;
+        ScriptedPrompt prompt;
+        const std::string chosen = (dir / "Summary_2020.csv").string();
+        prompt.QueuePath(chosen);
+        ViewServices services{context, prompt, charts, tou, {}, {}, {}, {}};
+        std::vector<std::string> events;
+        services.hourglass = [&](bool on) { events.push_back(on ? "on" : "off"); };
+        services.openFile = [&](const std::string& path) { events.push_back("open " + path); };
+        const ViewState view{settings, options, model, 2020, OleDateTime(2020, 1, 1), OleDateTime(2020, 1, 1)};
+        EXPECT_TRUE(aggregate_view::ExportSummary(view, services, c.monthly, c.study));
+        EXPECT_TRUE(prompt.Messages().empty());
+        EXPECT_EQ(events, (std::vector<std::string>{"on", "off", "open " + chosen}));
+        EXPECT_TRUE(std::filesystem::exists(chosen));
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // An hourly export that fails hides its bar and gives the pointer back: the
 // generator form before its error box, the aggregate form after it. The
 // failures: a missing hourly file, a generator file that ends before the

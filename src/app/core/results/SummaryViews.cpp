@@ -1116,6 +1116,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         TakePeriod(c, s);
         return FinishExport(*path, SummaryReport(c, s.endYear, studyRecords, true), services, written, busy, true);
     }
+    busy.Release();  // the pointer turns normal before the report opens
     return FinishYears(*path, years, s.startYear, services, written);
 }
 
