@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,7 @@ void LongTermFigures(const std::string& folder) {
         loads.push_back({a, std::vector<double>(stagesN, 250.0)});
     }
     std::vector<hy::HydroPlantLine> plantLines;
-    std::vector<std::pair<long, long>> plantAreas;
+    std::vector<std::pair<long, std::optional<long>>> plantAreas;
     std::vector<hy::PlantStageData> data;
     for (int p = 1; p <= plantsN; ++p) {
         plantLines.push_back({p, 10, 0, true, 500, true, 500, 0.9, 1 + p % 10, 5});
