@@ -231,7 +231,13 @@ TEST_F(GeneratorListExchange, EmptyLookupTablesFailWhereTheirRowIsNeeded) {
         m_db.Execute(std::string("DELETE FROM ") + c.emptied);
         const std::size_t shown = m_prompt.Shown().size();
         m_notepad.clear();
+        // The last text panel 3 showed before the import's last box.
+        std::string panelAtBox;
+        m_env.statusPanel = [&](const std::string& text, bool visible) {
+            if (visible && m_prompt.Shown().size() == shown + 2) panelAtBox = text;
+        };
         EXPECT_EQ(Import("GeneratorListCsv", file), c.outcome) << LogText();
+        m_env.statusPanel = nullptr;
         const auto& last = m_prompt.Shown().back();
         if (c.outcome == Outcome::Imported) {
             EXPECT_EQ(last.text, "Importing successful!");
@@ -246,6 +252,8 @@ TEST_F(GeneratorListExchange, EmptyLookupTablesFailWhereTheirRowIsNeeded) {
             EXPECT_EQ(last.text.rfind("System error: ", 0), 0u) << last.text;
             EXPECT_EQ(last.title, "Import Generator General Info");
             EXPECT_EQ(last.icon, app::MsgIcon::Information);
+            // The fuel-switch step had begun when the fuel list was found empty.
+            EXPECT_EQ(panelAtBox, "Updating FuelSwitch Table...");
         }
         EXPECT_GT(m_prompt.Shown().size(), shown);
         m_db.Execute(std::string("INSERT INTO ") + c.emptied + " SELECT * FROM saved");

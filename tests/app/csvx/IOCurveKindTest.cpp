@@ -138,19 +138,52 @@ TEST_F(IOCurveExchange, StagesTheAcceptedRowsAndAppliesWhatItFinds) {
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(GeneratorKey) FROM zzzThermalIOImport").AsText(), "78");
 }
 
-// The bar counts the curve rows, raises its maximum only when a line finds it
-// full, and shows the closing updates as a third, two thirds and full.
+// The bar counts the staged rows against the curve rows, raises its maximum
+// only when a staged row finds it full, shows the closing updates as a
+// third, two thirds and full, and goes with the hourglass after the closing
+// box.
 TEST_F(IOCurveExchange, TheBarCountsCurveRowsAndShowsTheClosingUpdates) {
     ASSERT_EQ(Export("IOCurveCsv", Path("base.csv")), Outcome::Exported);
-    const std::string file = File({Unit10({}), Unit10({}), Unit10({})});
-    m_progress.clear();
-    ASSERT_EQ(Import("IOCurveCsv", file), Outcome::Imported) << LogText();
-    std::vector<std::string> shown;
-    for (const auto& st : m_progress)
-        shown.push_back(std::to_string(st.value) + "/" + std::to_string(st.maximum) + (st.visible ? "" : " hidden"));
-    const std::vector<std::string> expected{"0/2", "1/2", "2/2", "3/52", "0/100", "33/100", "66/100", "100/100",
-                                            "100/100 hidden"};
-    EXPECT_EQ(shown, expected);
+    struct Case {
+        const char* name;
+        std::vector<std::string> records;
+        Outcome outcome;
+        std::vector<std::string> bar;  // value/maximum, "@" the boxes shown after the dialogs
+    };
+    const Case cases[] = {
+        {"all staged", {Unit10({}), Unit10({}), Unit10({})}, Outcome::Imported,
+         {"0/2@0", "1/2@0", "2/2@0", "3/52@0", "0/100@0", "33/100@0", "66/100@0", "100/100@0", "100/100@0", "hidden@1"}},
+        {"one rejected", {Unit10({}), Unit10({{6, "-1"}}), Unit10({}), Unit10({})}, Outcome::Rejected,
+         {"0/2@0", "1/2@0", "2/2@0", "3/52@0", "0/100@0", "33/100@0", "66/100@0", "100/100@0", "100/100@0", "hidden@1"}},
+    };
+    std::vector<std::string> pointer;
+    m_env.hourglass = [&](bool on) { pointer.push_back((on ? "on@" : "off@") + std::to_string(m_prompt.Shown().size())); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = File(c.records);
+        m_progress.clear();
+        m_prompt.ClearShown();
+        pointer.clear();
+        std::vector<std::size_t> boxes;
+        m_env.progress = [&](const csvx::ProgressState& st) {
+            m_progress.push_back(st);
+            boxes.push_back(m_prompt.Shown().size());
+        };
+        const std::vector<MsgResult> later =
+            c.outcome == Outcome::Rejected ? std::vector<MsgResult>{MsgResult::No} : std::vector<MsgResult>{};
+        ASSERT_EQ(Import("IOCurveCsv", file, later), c.outcome) << LogText();
+        std::vector<std::string> shown;
+        for (std::size_t i = 0; i < m_progress.size(); ++i) {
+            const auto& st = m_progress[i];
+            // The question and the open dialog come before the bar.
+            const std::string at = "@" + std::to_string(boxes[i] - 2);
+            shown.push_back(st.visible ? std::to_string(st.value) + "/" + std::to_string(st.maximum) + at
+                                       : "hidden" + at);
+        }
+        EXPECT_EQ(shown, c.bar);
+        EXPECT_EQ(m_prompt.Shown().size(), 3u);
+        EXPECT_EQ(pointer, (std::vector<std::string>{"on@2", "off@3"})) << testing::PrintToString(pointer);
+    }
 }
 
 TEST_F(IOCurveExchange, YesNoColumnsAreStoredAsTheDatabaseTakesThem) {

@@ -271,6 +271,37 @@ TEST_F(ThermalExchange, PlainReadersStopOrTestFirst) {
               "10:0:-5,11:0:-5,20:0:-3");
 }
 
+// The start-up cost and ramping penalty readers check each name as soon as
+// the line reaches it: a short line with an unknown name gets the name's
+// message, a short line with known names the system error.
+TEST_F(ThermalExchange, ShortLinesAreCheckedNameFirst) {
+    struct Case {
+        const char* kind;
+        const char* keyword;
+        const char* line;
+        const char* message;  // the box's text, or its start for a system error
+    };
+    const Case cases[] = {
+        {"GeneratorStartupCostCsv", "GENERATOR_STARTUP_COST", "U99", "GeneratorName is not valid: U99"},
+        {"GeneratorStartupCostCsv", "GENERATOR_STARTUP_COST", "U10,1,2", "System error:"},
+        {"GeneratorStartupCostCsv", "GENERATOR_STARTUP_COST", "U10,1,2,Peat", "FuelName is not valid: Peat"},
+        {"GeneratorStartupCostCsv", "GENERATOR_STARTUP_COST", "U10,1,2,Coal", "System error:"},
+        {"GeneratorRampingRatePenaltyCsv", "GENERATOR_RAMPING_RATE_PENALTY", "U99", "GeneratorName is not valid: U99"},
+        {"GeneratorRampingRatePenaltyCsv", "GENERATOR_RAMPING_RATE_PENALTY", "U10", "System error:"},
+    };
+    const std::string before = Dump();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.line);
+        EXPECT_EQ(Import(c.kind, WriteFile("short.csv", {c.keyword, "h", c.line})), Outcome::Failed);
+        const std::string shown = m_prompt.Messages().back();
+        if (std::string(c.message) == "System error:")
+            EXPECT_EQ(shown.rfind(c.message, 0), 0u) << shown;
+        else
+            EXPECT_EQ(shown, c.message);
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+    }
+}
+
 // A writer's bar: the number of rows as its maximum, one step per row up
 // to it, then hidden.
 TEST_F(ThermalExchange, WritersMoveTheBarUpToTheRowCount) {

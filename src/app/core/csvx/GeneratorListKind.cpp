@@ -90,9 +90,9 @@ void CompleteUnitTables(db::Connection& db, Progress& p, const std::function<voi
                "g.PSSEMinCap * 10, CASE WHEN g.PSSEMaxCap - g.PSSEMinCap > 0.01 THEN g.PSSEMaxCap - g.PSSEMinCap END, "
                "CASE WHEN g.PSSEMaxCap - g.PSSEMinCap > 0.01 THEN 11 END" + without("IOCurve"));
     p.Step();
+    status("Updating FuelSwitch Table...");
     const db::Value firstFuel = db.Scalar("SELECT FuelID FROM Fuel ORDER BY rowid LIMIT 1");
     if (firstFuel.IsNull()) throw ExchangeError("the case has no fuel for the fuel-switch defaults");
-    status("Updating FuelSwitch Table...");
     db.Execute("DELETE FROM FuelSwitch" + of(1));
     db.Execute("INSERT INTO FuelSwitch (GeneratorKey, SecondaryFuel, FSWEnabled, CAP_Multiplier, HR_Multiplier, FSW_TOL) "
                "SELECT g.GeneratorKey, ?1, 0, 1, 1, 0" + without("FuelSwitch"),

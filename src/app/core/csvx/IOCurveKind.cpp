@@ -83,6 +83,8 @@ std::string CheckOwnBlocks(const Fields& f) {
 Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
     spec.hourglass = MainHourglass::Records;
+    // The closing box comes over the full bar; the bar and the pointer go after it.
+    spec.closingFirst = true;
     spec.confirm = "Continue to import may change all existing I/O curve data!\r\nAre you sure to continue?";
     spec.confirmIcon = MsgIcon::Exclamation;
     spec.confirmTitle = spec.title = "Import I/O Curve";
@@ -166,7 +168,6 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
         stagingSql += ")";
         db::Statement staging = env.db.Prepare(stagingSql);
         while (s.file.ReadRecord(kFields, f)) {
-            s.progress.Step();
             const Fields head(f.begin(), f.begin() + 27);
             const db::Value key = NumberAt(s, f, 0, "GeneratorKey");
             // Every line of the unit counts, a rejected one included.
@@ -203,6 +204,8 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
                 staging.BindAll(v);
                 staging.Execute();
             }
+            // The bar counts the staged rows.
+            s.progress.Step();
             // Generator: default fuel and maximum capacity, both only with a known fuel.
             if (fuel)
                 update("Generator", "UPDATE Generator SET FuelID = ?2, PSSEMaxCap = ?3 WHERE rowid = ?1",

@@ -215,9 +215,11 @@ Outcome ImportGeneratorStartupCost(ExchangeEnv& env, const CatalogueEntry& e, co
         const NameMap fuels(env.db, "SELECT FuelName, FuelID FROM Fuel ORDER BY FuelID", NameMap::Match::AsWritten);
         Fields f;
         while (s.file.ReadPlain(f)) {
-            NeedFields(s, f, 6);
+            // Each name is checked once the line has reached it.
             const db::Value unit = Resolve(s, units, f, 0, "GeneratorName is not valid: " + f[0]);
+            NeedFields(s, f, 4);
             const db::Value fuel = Resolve(s, fuels, f, 3, "FuelName is not valid: " + f[3]);
+            NeedFields(s, f, 6);
             env.db.Execute("INSERT INTO GenStartupCost (GeneratorKey, StartupCostFixed, ColdStartCost, StartupFuelID, "
                            "Alpha, StartupTime) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                            {unit, SingleGeneral(NumberAt(s, f, 1, "Fixed Startup Cost")),
@@ -264,8 +266,8 @@ Outcome ImportGeneratorRampingRatePenalty(ExchangeEnv& env, const CatalogueEntry
         };
         Fields f;
         while (s.file.ReadPlain(f)) {
-            NeedFields(s, f, 2);
             const db::Value unit = Resolve(s, units, f, 0, "GeneratorName is not valid: " + f[0]);
+            NeedFields(s, f, 2);
             if (f[1] != "Yes" && f[1] != "No")
                 s.StopAt(1, "Generator IfUseRampingPenalty is not valid: " + f[1], MsgIcon::None);
             add(unit, "IfUseRampingPenalty", f[1] == "Yes" ? 1 : 0);
