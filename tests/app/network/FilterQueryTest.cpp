@@ -82,6 +82,18 @@ TEST_F(FilterQueryTest, BadQueriesAreRefusedAndRunNothing) {
 TEST(FilterQuery, FieldsRelationsAndFlagNormalising) {
     EXPECT_EQ(NormalizeFlagConditions("IsPhaseShifter  =   1"), "IsPhaseShifter=1");
     EXPECT_EQ(NormalizeFlagConditions("(IsDCLine = 0)AND (IsPhaseShifter =1)"), "(IsDCLine=0)AND (IsPhaseShifter=1)");
+    // Up to five blanks before "="; after it runs of five, four, three, two
+    // and one blank go in turn, so a run of sixteen keeps one blank.
+    const std::pair<const char*, const char*> cases[] = {
+        {"IsDCLine     =     1", "IsDCLine=1"},
+        {"IsDCLine      = 1", "IsDCLine      = 1"},
+        {"IsDCLine=      1", "IsDCLine=1"},
+        {"IsPhaseShifter=                1", "IsPhaseShifter= 1"},
+        {"IsDCLine <> 1", "IsDCLine <> 1"},
+        {"(IsDCLine  =  1) OR (IsDCLine = 0)", "(IsDCLine=1) OR (IsDCLine=0)"},
+        {"isdcline = 1", "isdcline = 1"},
+    };
+    for (const auto& [typed, normal] : cases) EXPECT_EQ(NormalizeFlagConditions(typed), normal) << typed;
     EXPECT_EQ(FilterFields(FilterFamily::Branch).size(), 9u);
     EXPECT_EQ(RelationsForField(FilterFamily::Branch, "IsDCLine"), std::vector<std::string>{"="});
     EXPECT_EQ(RelationsForField(FilterFamily::Bus, "Region").size(), 6u);

@@ -501,6 +501,34 @@ TEST_F(AreaFormsUi, GroupListRefilledAfterOkHasNoCurrentGroup) {
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(Name) FROM ReserveGroup"), "G2");
 }
 
+// The current group is the one last clicked or added: a selection moved
+// without a click (the arrow keys) or cleared leaves it as it was.
+TEST_F(AreaFormsUi, GroupSelectionWithoutAClickKeepsTheCurrentGroup) {
+    ui::ReserveGroupForm form(*m_env, 1, "North");
+    for (const char* name : {"G1", "G2"}) {
+        m_prompt.QueueText(std::string(name));
+        form.AddGroupCommand();
+    }
+    QTreeWidget* groups = form.Groups();
+    ASSERT_EQ(groups->topLevelItemCount(), 2);
+    const struct {
+        int clicked;
+        int selectedAfter;  // -1: no row selected
+        const char* edited;
+    } cases[] = {{0, 1, "G1"}, {1, 0, "G2"}, {0, -1, "G1"}};
+    for (const auto& c : cases) {
+        ClickButton(&form, "cmdCancel");
+        groups->itemClicked(groups->topLevelItem(c.clicked), 0);
+        groups->clearSelection();
+        if (c.selectedAfter >= 0) {
+            groups->setCurrentItem(groups->topLevelItem(c.selectedAfter));
+            groups->topLevelItem(c.selectedAfter)->setSelected(true);
+        }
+        ASSERT_TRUE(form.EditCommand()) << c.edited;
+        EXPECT_EQ(form.findChild<QLabel*>("TxtGroupName")->text(), c.edited);
+    }
+}
+
 TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {
     ui::ReserveGroupForm form(*m_env, 1, "North");
     EXPECT_FALSE(form.EditCommand());
@@ -737,6 +765,32 @@ TEST_F(AreaFormsUi, RegionListStepsAsideForTheGroupEditor) {
     EXPECT_EQ(editor, "Reserve Sharing Group Editor");
     EXPECT_FALSE(listShownUnder);
     EXPECT_TRUE(form.isVisible());
+}
+
+// The region list's captions follow the form's height; the list keeps its font.
+TEST_F(AreaFormsUi, RegionListCaptionsScaleWithTheHeight) {
+    ui::RegionListForm form(*m_env);
+    form.show();
+    auto* add = form.findChild<QPushButton*>("cmdAdd");
+    auto* exitButton = form.findChild<QPushButton*>("cmdExit");
+    auto* label = form.findChild<QLabel*>();
+    ASSERT_TRUE(add && exitButton && label);
+    const double button = add->font().pointSizeF();
+    const double labelSize = label->font().pointSizeF();
+    const double list = form.List()->font().pointSizeF();
+    const struct {
+        double factor;
+    } cases[] = {{2.0}, {0.5}, {1.0}};
+    const int height = form.height();
+    for (const auto& c : cases) {
+        form.resize(form.width(), static_cast<int>(height * c.factor));
+        QApplication::processEvents();
+        const double f = static_cast<double>(form.height()) / height;
+        EXPECT_NEAR(add->font().pointSizeF(), button * f, 0.01) << c.factor;
+        EXPECT_NEAR(exitButton->font().pointSizeF(), button * f, 0.01) << c.factor;
+        EXPECT_NEAR(label->font().pointSizeF(), labelSize * f, 0.01) << c.factor;
+        EXPECT_DOUBLE_EQ(form.List()->font().pointSizeF(), list) << c.factor;
+    }
 }
 
 // The two-list editors sort their lists by a column-header click: ascending

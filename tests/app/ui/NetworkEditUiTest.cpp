@@ -322,6 +322,40 @@ TEST_F(GridEditorUi, CellDialogChecksTheAnswerBeforeWriting) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE Name = 'North 1'"), 0);
 }
 
+// A NILA value that is no number gives the load grid the focus back; a
+// negative one is refused and the focus stays where it was.
+TEST_F(GridEditorUi, LoadCellThatIsNoNumberGivesTheGridTheFocus) {
+    Db().Execute("INSERT OR IGNORE INTO PSSELoad (BusID, LoadID, Status, PL) VALUES (101, '1', -1, 5)");
+    ui::GridEditorForm form(*m_env, app::GridKind::Load);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* grid = form.findChild<QWidget*>("DataGrid1");
+    auto* search = form.findChild<QWidget*>("txtSearchText");
+    ASSERT_TRUE(grid && search);
+    const struct {
+        int column;
+        const char* answer;
+        const char* message;
+        bool gridFocused;
+    } cases[] = {{11, "abc", "Please input positive numeric value,", true},
+                 {12, "-1", "Please input positive value.", false},
+                 {12, "x", "Please input positive numeric value,", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        search->setFocus();
+        ASSERT_TRUE(search->hasFocus());
+        m_prompt.ClearShown();
+        m_prompt.QueueText(std::string(c.answer));
+        form.EditCell(0, c.column);
+        ASSERT_FALSE(m_prompt.Messages().empty());
+        EXPECT_EQ(m_prompt.Messages().front(), c.message);
+        EXPECT_EQ(grid->hasFocus(), c.gridFocused);
+    }
+    EXPECT_FALSE(form.HasChanges());
+    form.hide();
+}
+
 // The branch editor asks again after a refused answer: a CKT longer than
 // two characters after its message with "Enter branch identifier CKT:",
 // other columns with their own prompt and no message; an empty answer to a repeated prompt stands for the
@@ -897,11 +931,11 @@ TEST_F(GridEditorUi, BusSelectionSelectsTheChosenBuses) {
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
-// The editors' viewer command keeps the hourglass while the viewer is open;
-// Bus Selection opens the component filter with the normal pointer. Neither
-// leaves a busy pointer behind. After the viewer only the branch editor
+// The editors' viewer command keeps the hourglass while the viewer is open,
+// and Bus Selection while the component filter is. Neither leaves a busy
+// pointer behind. After the viewer only the branch editor
 // requeries its grid and counts as changed.
-TEST_F(GridEditorUi, ViewerShowsTheHourglassWhileOpenAndBusSelectionDoesNot) {
+TEST_F(GridEditorUi, ViewerAndBusSelectionShowTheHourglassWhileOpen) {
     ui::RegisterNetworkForms(nullptr, m_context, m_prompt, m_openers);
     struct Case {
         const char* editor;
@@ -914,7 +948,7 @@ TEST_F(GridEditorUi, ViewerShowsTheHourglassWhileOpenAndBusSelectionDoesNot) {
     for (const Case& c : {Case{"Bus", "cmdConnView", "frmConnViewer", 0, 1, true},
                           Case{"frmLoad", "cmdConnView", "frmConnViewer", 0, 1, true},
                           Case{"Branch", "cmdConnView", "frmConnViewer", 1, 2, true},
-                          Case{"Bus", "cmdBusSelection", "frmFilter", -1, -1, false}}) {
+                          Case{"Bus", "cmdBusSelection", "frmFilter", -1, -1, true}}) {
         SCOPED_TRACE(std::string(c.editor) + " " + c.button);
         const bool branch = std::string(c.editor) == "Branch";
         bool opened = false, busy = false;

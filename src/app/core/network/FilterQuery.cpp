@@ -301,21 +301,27 @@ std::string InsertCondition(FilterFamily family, std::string_view field, std::st
     return cond;
 }
 
+namespace {
+
+// Every occurrence of what, left to right, replaced by with; the replaced
+// text is not searched again.
+std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(what, from)) != std::string::npos; from = at + what.size())
+        out += text.substr(from, at - from) + with;
+    return out + text.substr(from);
+}
+
+}  // namespace
+
+// One to five blanks before the "=" of a flag comparison go; after it five,
+// four, three, two and one blanks go in turn. Longer runs stay as typed.
 std::string NormalizeFlagConditions(std::string_view query) {
     std::string s(query);
     for (const std::string flag : {"IsDCLine", "IsPhaseShifter"}) {
-        std::size_t pos = 0;
-        while ((pos = s.find(flag, pos)) != std::string::npos) {
-            std::size_t k = pos + flag.size();
-            std::size_t e = k;
-            while (e < s.size() && s[e] == ' ') ++e;
-            if (e < s.size() && s[e] == '=') {
-                std::size_t after = e + 1;
-                while (after < s.size() && s[after] == ' ') ++after;
-                s = s.substr(0, k) + "=" + s.substr(after);
-            }
-            pos = k;
-        }
+        for (std::size_t n = 1; n <= 5; ++n) s = ReplaceAll(s, flag + std::string(n, ' ') + "=", flag + "=");
+        for (std::size_t n = 5; n >= 1; --n) s = ReplaceAll(s, flag + "=" + std::string(n, ' '), flag + "=");
     }
     return s;
 }

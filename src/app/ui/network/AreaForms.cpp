@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QProgressBar>
 #include <QListWidget>
 #include <QPushButton>
@@ -291,6 +292,21 @@ RegionListForm::RegionListForm(NetworkEnv& env)
         });
     });
     resize(1100, 420);
+    m_fontPerHeight = font().pointSizeF() / height();
+}
+
+void RegionListForm::resizeEvent(QResizeEvent* event) {
+    NamedListForm::resizeEvent(event);
+    if (m_fontPerHeight <= 0 || height() <= 0) return;
+    const double size = m_fontPerHeight * height();
+    if (size <= 0) return;
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QAbstractItemView*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QStatusBar*>(w))
+            continue;
+        QFont f = w->font();
+        f.setPointSizeF(size);
+        w->setFont(f);
+    }
 }
 
 CombinedListForm::CombinedListForm(NetworkEnv& env)
@@ -943,10 +959,8 @@ ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const st
     groupButtons->addStretch(1);
     AddButton(groupButtons, this, "cmdExit", "Exit", [this] { accept(); });
     list->addLayout(groupButtons);
-    connect(m_groups, &QTreeWidget::itemSelectionChanged, this, [this] {
-        QTreeWidgetItem* row = CurrentGroupRow();
-        m_current = row ? S(row->text(0)) : std::string();
-    });
+    // The current group is the one last clicked (or added); moving the
+    // selection with the keys does not change it.
     connect(m_groups, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { m_current = S(item->text(0)); });
     connect(m_groups, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
@@ -993,13 +1007,6 @@ ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const st
     });
     RefreshGroups();
     ShowGroupList();
-}
-
-// The current group's row: the row last clicked while it stays selected
-// (several rows may be selected).
-QTreeWidgetItem* ReserveGroupForm::CurrentGroupRow() const {
-    QTreeWidgetItem* row = m_groups->currentItem();
-    return row != nullptr && row->isSelected() ? row : nullptr;
 }
 
 void ReserveGroupForm::ShowGroupList() {

@@ -91,6 +91,13 @@ private:
 class RegionListForm : public NamedListForm {
 public:
     explicit RegionListForm(NetworkEnv& env);
+
+protected:
+    // The captions grow and shrink with the form's height; the list keeps its font.
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    double m_fontPerHeight = 0;  // font size over the form's height at load
 };
 
 // "CombinedAreaRegion": the combined areas and regions.
@@ -234,7 +241,6 @@ public:
 private:
     void RefreshGroups();
     void ShowGroupList();
-    QTreeWidgetItem* CurrentGroupRow() const;
 
     NetworkEnv& m_env;
     long long m_region;

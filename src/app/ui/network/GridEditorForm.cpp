@@ -470,8 +470,11 @@ void GridEditorForm::EditCell(int row, int column) {
                                               : column == 2 || column == 3  ? app::MsgIcon::Exclamation
                                                                             : app::MsgIcon::None;
                     m_env.prompt.MessageBox(message, app::MsgButtons::OK, icon);
-                    // The bus editor gives the grid the focus back after a value that is no number.
-                    if (m_kind == app::GridKind::Bus && message == "Please input a numeric value.") m_grid->setFocus();
+                    // A value that is no number gives the grid the focus back (the load
+                    // editor's NILA columns, every column of the bus editor).
+                    if ((m_kind == app::GridKind::Bus && message == "Please input a numeric value.") ||
+                        (m_kind == app::GridKind::Load && message == "Please input positive numeric value,"))
+                        m_grid->setFocus();
                     return;
                 }
                 if (column == 7) {
@@ -686,7 +689,10 @@ void GridEditorForm::ConnectionCountingCommand() {
 void GridEditorForm::BusSelectionCommand() {
     if (RowCount() == 0) return;
     m_env.selectedBusIds = {0};
-    OpenForm(m_env, "frmFilter", "Bus Selection", {{"setType", "1"}, {"bBusSelection", "1"}});
+    {
+        const BusyPointer busy;  // while the filter loads and is shown
+        OpenForm(m_env, "frmFilter", "Bus Selection", {{"setType", "1"}, {"bBusSelection", "1"}});
+    }
     // The chosen buses join the rows already selected.
     for (const std::int32_t id : m_env.selectedBusIds)
         for (int r = 0; r < RowCount(); ++r)
