@@ -55,6 +55,22 @@ TEST_F(BusLoadExchange, FilesReadBackTheirOwnData) {
               "Summer10145.0-1,Summer20133.50");
 }
 
+// The pointer is back before the box of a failing record, as before the success box.
+TEST_F(BusLoadExchange, DistributionPointerIsBackBeforeEveryClosingBox) {
+    const auto* e = csvx::ExchangeCatalogue().FindKind("BusLoadDistributionCsv");
+    for (const char* record : {"Summer,10,A,1,x,y,5,True", "Summer,ten,A,1,x,y,5,True"}) {
+        std::vector<std::string> pointer;
+        m_env.hourglass = [&](bool on) { pointer.push_back((on ? "on@" : "off@") + std::to_string(m_prompt.Shown().size())); };
+        m_prompt.ClearShown();
+        m_prompt.QueuePath(WriteFile("p.csv", {"h", record}));
+        csvx::StartImport(m_env, *e, e->item);
+        m_env.hourglass = {};
+        // The open dialog, then the closing box.
+        ASSERT_EQ(m_prompt.Shown().size(), 2u) << record;
+        EXPECT_EQ(pointer, (std::vector<std::string>{"on@1", "off@1"})) << record << ": " << m_prompt.Messages().back();
+    }
+}
+
 TEST_F(BusLoadExchange, MissingBaseLoadsAreLoggedAndNothingElseIsLost) {
     const std::string file = WriteFile("d.csv", {"h", " base , 10,A, 2 ,x,y,12,0", "Base, 42,Z,1,x,y,5,-1", "0,10,A,1,x,y,1,0",
                                                  "Winter,30,C,1,x,y,7,True", "Winter,99,Q,1,x,y,3,True"});

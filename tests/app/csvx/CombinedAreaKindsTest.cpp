@@ -167,5 +167,27 @@ TEST_F(CombinedAreaExchange, IdentifierWithAFraction) {
               "3:1:2:integer");
 }
 
+// A writer that fails shows the error; the member writer still opens what it wrote.
+TEST_F(CombinedAreaExchange, FailingWritersAndTheSpreadsheet) {
+    struct Case {
+        const char* kind;
+        const char* dropped;
+        const char* title;
+        bool opens;
+    };
+    for (const Case& c : {Case{"CombinedAreaRegionGeneralCsv", "AreaRegionReserveShape", "Export CombinedAreasRegionsGeneral", false},
+                          Case{"CombinedAreaRegionAssignmentCsv", "Region", "Export AreasRegionsAssignment", true}}) {
+        m_db.BeginTrans();
+        m_db.Execute(std::string("DROP TABLE ") + c.dropped);
+        m_excel.clear();
+        const std::string path = Path("fail.csv");
+        EXPECT_EQ(Export(c.kind, path), Outcome::Failed) << c.kind;
+        EXPECT_EQ(m_prompt.Shown().back().title, c.title);
+        EXPECT_EQ(m_prompt.Messages().back().rfind("System error: ", 0), 0u) << m_prompt.Messages().back();
+        EXPECT_EQ(m_excel, c.opens ? std::vector<std::string>{path} : std::vector<std::string>{}) << c.kind;
+        m_db.RollbackTrans();
+    }
+}
+
 }  // namespace
 }  // namespace tq::test

@@ -173,6 +173,15 @@ TEST_F(CrrExchange, PairsByNameMatchExactlyAndLogTheRest) {
     EXPECT_EQ(FileLines(Path("out.csv")).size(), 4u);
 }
 
+// The log is made anew only once the chosen file is open.
+TEST_F(CrrExchange, AFileThatCannotBeOpenedLeavesTheLogAlone) {
+    for (const char* kind : {"CRR_GeneralCsv", "CRRSourceSinkListCsv", "CRRPairCsv", "CRRDefCsv", "CRRDefUpdateCsv"}) {
+        WriteFile("Import_Log.txt", {"earlier"});
+        EXPECT_EQ(Import(kind, Path("missing.csv")), Outcome::Failed) << kind;
+        EXPECT_EQ(LogText(), "earlier\r\n") << kind;
+    }
+}
+
 TEST_F(CrrExchange, CancelAndFailingRecordsLeaveEverythingAsItWas) {
     const std::string before = Dump();
     m_prompt.QueueAnswer(MsgResult::Cancel);

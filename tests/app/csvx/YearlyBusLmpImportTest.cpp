@@ -37,6 +37,20 @@ protected:
     }
 };
 
+// The price file is named by the bus number as the file writes it (blanks around aside).
+TEST_F(YearlyBusLmp, ThePriceFileTakesTheBusNumberAsWritten) {
+    struct Case {
+        const char* first;
+        const char* name;
+    };
+    for (const Case& c : {Case{"1234", "LMP_Bus_1234_2012.DAT"}, Case{" 0042 ", "LMP_Bus_0042_2012.DAT"},
+                          Case{"+7", "LMP_Bus_+7_2012.DAT"}}) {
+        const std::string file = WriteFile("p.csv", {std::string(c.first) + ",BUS", "h", "d,1,5,0,0"});
+        ASSERT_EQ(Run("2012", file), Outcome::Imported) << c.first;
+        EXPECT_EQ(ReadFile(Path(c.name)), "5,0,0\r\n") << c.first;
+    }
+}
+
 TEST_F(YearlyBusLmp, CopiesThePricesOfEveryRecordAfterTheSkippedLine) {
     const std::string file = WriteFile("prices.csv", {"1234,BUS A", "Date,Hour,LMP,Loss,Congestion",
                                                       "1/1/2012,1,25.5,0.5,1", "1/1/2012,2,\"26\",  0.25 ,\"1,5\""});

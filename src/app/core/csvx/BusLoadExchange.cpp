@@ -111,6 +111,7 @@ Outcome ImportBusLoadDistribution(ExchangeEnv& env, const CatalogueEntry& e, con
     spec.systemErrorPrefix = "";  // the bare description
     spec.errorTitled = false;
     spec.errorIcon = MsgIcon::None;
+    spec.pointerBeforeErrorBox = true;
     spec.success = "Import successfully.";
     spec.successTitled = false;
     // A base load the case lacks is logged; the question that offers the log

@@ -191,8 +191,9 @@ Outcome ImportCombinedAreaRegionAssignment(ExchangeEnv& env, const CatalogueEntr
 }
 
 Outcome ExportCombinedAreaRegionAssignment(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
-    return RunExport(env, {e.ProposedFile(e.item, false), "Export AreasRegionsAssignment"}, [&](ExchangeWriter& w,
-                                                                                                Progress& p) {
+    ExportSpec spec{e.ProposedFile(e.item, false), "Export AreasRegionsAssignment"};
+    spec.opensAfterError = true;  // what was written is shown all the same
+    return RunExport(env, spec, [&](ExchangeWriter& w, Progress& p) {
         WriteKeywordLine(w, e.keyword);
         WriteTexts(w, {"", "Combined Area Region assignment"});
         WriteTexts(w, {"", "Do Not Change ID and Name"});

@@ -33,6 +33,8 @@ ImportSpec CrrSpec(const CatalogueEntry& e, const std::string& confirm, int skip
     spec.rejectedIcon = MsgIcon::Information;
     spec.hourglass = MainHourglass::Records;
     spec.closingFirst = true;
+    // The log is made anew once the chosen file is open.
+    spec.logAt = ImportSpec::LogAt::AfterFile;
     return spec;
 }
 
@@ -306,7 +308,7 @@ Outcome ExportCrrDef(ExchangeEnv& env, const CatalogueEntry& e, const std::strin
 
 Outcome ImportCrrDef(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec = CrrSpec(e, "Import will change the CRRs source and sink definition in existing database.", 3,
-                              "ImportCRRDef error:");
+                                        "ImportCRRDef error:");
     spec.hourglass = MainHourglass::FileChosen;
     return RunImport(env, spec, [&](ImportSession& s) {
         env.db.Execute("DELETE FROM FTR_Source_Element");

@@ -455,6 +455,7 @@ Outcome RunExport(ExchangeEnv& env, const ExportSpec& spec,
         if (spec.hourglassToEnd || spec.pointerBeforeErrorBox) mainPointer.reset();
         env.prompt.MessageBox(spec.errorPrefix + e.what(), MsgButtons::OK, spec.errorIcon, spec.title);
         if (progress.State().visible) progress.Finish();
+        if (spec.opensAfterError && env.openInExcel) env.openInExcel(*path);
         return Outcome::Failed;
     }
     if (!spec.hourglassToEnd) mainPointer.reset();

@@ -338,6 +338,8 @@ struct ExportSpec {
     // The progress bar is hidden before the error box (else the box comes
     // over the bar as the rows left it, and the bar is hidden after it).
     bool barHiddenBeforeErrorBox = false;
+    // After the error box the spreadsheet opens what was written.
+    bool opensAfterError = false;
 };
 
 // Runs a writer: the save dialog, lines(writer) and the file opened in the

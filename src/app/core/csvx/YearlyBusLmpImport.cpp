@@ -43,8 +43,10 @@ Outcome ImportYearlyBusLMP(ExchangeEnv& env) {
         std::vector<std::string> f;
         if (!file.ReadRecord(2, f))
             throw ExchangeError(file.FileName() + " line 1: no bus number and bus name");
-        // The price file's name is made of the two numbers, so it stays in the case folder.
+        // The price file's name holds the bus number as written (digits and a
+        // sign only, once it reads as a whole number), so it stays in the case folder.
         const std::int32_t bus = WholeNumber(f[0], "bus number", file);
+        const std::string busText = Trim(f[0]);
         const std::int32_t y = WholeNumber(year, "year", file);
         const std::string name = Trim(f[1]);
         file.SkipLine();
@@ -55,7 +57,7 @@ Outcome ImportYearlyBusLMP(ExchangeEnv& env) {
         }
         const std::string target =
             (std::filesystem::path(env.casePath) /
-             ("LMP_Bus_" + std::to_string(bus) + "_" + std::to_string(y) + ".DAT"))
+             ("LMP_Bus_" + busText + "_" + std::to_string(y) + ".DAT"))
                 .string();
         db::Transaction transaction(env.db);
         env.db.Execute("DELETE FROM LMP_Element_NonSimulation WHERE ID = ?1 AND Type = 'Bus' AND Year = ?2",
