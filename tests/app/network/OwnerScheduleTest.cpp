@@ -21,11 +21,16 @@ TEST_F(OwnerScheduleTest, OwnerListCommands) {
     EXPECT_EQ(id, 1);
     EXPECT_EQ(AddOwner(m_db, "Utility A"), "Owner Name already exists, please choose another one.");
     EXPECT_EQ(AddOwner(m_db, std::string(50, 'x')), "");
-    EXPECT_EQ(AddOwner(m_db, std::string(51, 'y')), "Owner name should be at most 50 characters.");
+    EXPECT_THROW(AddOwner(m_db, std::string(51, 'y')), std::runtime_error);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Owner"), 2);
     EXPECT_EQ(AddOwner(m_db, "B", &id), "");
     EXPECT_EQ(id, 3);
     EXPECT_EQ(RenameOwner(m_db, "B", "Utility A"), "Owner Name already exists, please choose another one.");
     EXPECT_EQ(RenameOwner(m_db, "Nobody", "C"), "Database error. Old name not found!");
+    // The old name is looked up before the new one is written.
+    EXPECT_EQ(RenameOwner(m_db, "Nobody", std::string(51, 'z')), "Database error. Old name not found!");
+    EXPECT_THROW(RenameOwner(m_db, "B", std::string(51, 'z')), std::runtime_error);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Owner WHERE Name = 'B'"), 1);
     EXPECT_EQ(RenameOwner(m_db, "B", "O'Brien"), "");
     EXPECT_EQ(ListOwners(m_db).front().second, "O'Brien");
 

@@ -6,6 +6,7 @@
 
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "app/core/shell/Registry.h"
 #include "common/TextCase.h"
 
 #include <cctype>
@@ -16,12 +17,9 @@ namespace tq::app {
 
 namespace {
 
-constexpr std::size_t kOwnerNameWidth = 50;
-
 std::string Trim(std::string_view s) { return std::string(TrimWhitespace(s)); }
 
 std::string CheckOwnerName(tq::db::Connection& db, const std::string& name) {
-    if (CharacterCount(name) > kOwnerNameWidth) return "Owner name should be at most 50 characters.";
     if (db.Scalar("SELECT COUNT(*) FROM Owner WHERE Name = ?1", {name}).AsInt64() > 0)
         return "Owner Name already exists, please choose another one.";
     return {};
@@ -56,6 +54,7 @@ std::string AddOwner(tq::db::Connection& db, std::string_view name, long long* n
     if (n.empty()) return {};
     if (std::string m = CheckOwnerName(db, n); !m.empty()) return m;
     const long long id = db.Scalar("SELECT COALESCE(MAX(ID), 0) + 1 FROM Owner").AsInt64();
+    CheckTextWidth("case", "Owner", "Name", n);  // a longer name does not fit the column
     db.Execute("INSERT INTO Owner (ID, Name, Type) VALUES (?1, ?2, 0)", {id, n});
     if (newId) *newId = id;
     return {};
@@ -77,8 +76,10 @@ std::string RenameOwner(tq::db::Connection& db, std::string_view oldName, std::s
     if (n.empty()) return {};
     if (db.Scalar("SELECT COUNT(*) FROM Owner").AsInt64() == 0) return "Database error. Empty Owner table!";
     if (std::string m = CheckOwnerName(db, n); !m.empty()) return m;
-    if (db.Execute("UPDATE Owner SET Name = ?1 WHERE Name = ?2", {n, std::string(oldName)}) == 0)
+    if (db.Scalar("SELECT COUNT(*) FROM Owner WHERE Name = ?1", {std::string(oldName)}).AsInt64() == 0)
         return "Database error. Old name not found!";
+    CheckTextWidth("case", "Owner", "Name", n);  // a longer name does not fit the column
+    db.Execute("UPDATE Owner SET Name = ?1 WHERE Name = ?2", {n, std::string(oldName)});
     return {};
 }
 

@@ -18,8 +18,9 @@ namespace tq::app {
 // buttons only when the list is not empty.
 std::vector<std::pair<long long, std::string>> ListOwners(tq::db::Connection& db);
 // Adds an owner (name trimmed; ID = largest ID + 1, 1 for the first; Type
-// 0). Messages: "Owner Name already exists, please choose another one.",
-// "Owner name should be at most 50 characters.". Empty name: nothing, "".
+// 0). Message: "Owner Name already exists, please choose another one.".
+// A name wider than the Name column throws (std::runtime_error naming the
+// column) and writes nothing. Empty name: nothing, "".
 std::string AddOwner(tq::db::Connection& db, std::string_view name, long long* newId = nullptr);
 // "Are you sure you want to delete Owner '<name>'?"
 std::string DeleteOwnerQuestion(std::string_view name);

@@ -259,6 +259,9 @@ private:
     QComboBox* m_method;
     QStackedWidget* m_panels;
     QComboBox* m_combos[8];
+    // DataGrid1 lists every branch (method 0), DataGrid2 the branches of the
+    // other methods; m_grid is the one of the chosen method.
+    QTableWidget* m_grids[2];
     QTableWidget* m_grid;
     QLineEdit* m_penalty;
     QLineEdit* m_interfacePenalty;

@@ -356,26 +356,29 @@ PenaltyForm::PenaltyForm(QWidget* parent, tq::db::Connection& db, app::Prompt& p
         Show();
     });
     layout->addLayout(top);
-    m_grid = new QTableWidget(0, 10);
-    m_grid->setObjectName("DataGrid1");
-    m_grid->setHorizontalHeaderLabels(
-        {"FromBus", "ToBus", "CKT", "FrKV", "ToKV", "FrArea", "ToArea", "FrRegion", "ToRegion", "Penalty"});
-    {
+    for (int g = 0; g < 2; ++g) {
+        QTableWidget* grid = new QTableWidget(0, 10);
+        m_grids[g] = grid;
+        grid->setObjectName(g == 0 ? "DataGrid1" : "DataGrid2");
+        grid->setHorizontalHeaderLabels(
+            {"FromBus", "ToBus", "CKT", "FrKV", "ToKV", "FrArea", "ToArea", "FrRegion", "ToRegion", "Penalty"});
         const int twips[] = {900, 900, 500, 600, 600, 1000, 1000, 1000, 1000, 700};
-        for (int c = 0; c < 10; ++c) m_grid->setColumnWidth(c, twips[c] / 15);
+        for (int c = 0; c < 10; ++c) grid->setColumnWidth(c, twips[c] / 15);
+        connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, grid](int column) {
+            m_core.SortRows(column);
+            Show();
+            FirstRowCurrent(grid);  // the re-sorted rows stand on their first row
+        });
+        layout->addWidget(grid, 1);
+        connect(grid, &QTableWidget::cellChanged, this, [this, grid](int row, int column) {
+            if (m_filling || column != 9 || grid != m_grid) return;
+            Guarded(m_prompt, app::MsgIcon::None,
+                    [&] { m_core.EditPenalty(m_prompt, row, grid->item(row, 9)->text().toStdString()); });
+            Show();
+        });
     }
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        m_core.SortRows(column);
-        Show();
-        FirstRowCurrent(m_grid);  // the re-sorted rows stand on their first row
-    });
-    layout->addWidget(m_grid, 1);
-    connect(m_grid, &QTableWidget::cellChanged, this, [this](int row, int column) {
-        if (m_filling || column != 9) return;
-        Guarded(m_prompt, app::MsgIcon::None,
-                [&] { m_core.EditPenalty(m_prompt, row, m_grid->item(row, 9)->text().toStdString()); });
-        Show();
-    });
+    m_grid = m_grids[0];
+    m_grids[1]->hide();
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel("Penalty:"));
     m_penalty = new QLineEdit(Qs(m_core.penalty));
@@ -403,9 +406,14 @@ PenaltyForm::PenaltyForm(QWidget* parent, tq::db::Connection& db, app::Prompt& p
         m_panels->setCurrentIndex(m);
         m_show->setVisible(m != 6);
         m_core.ChooseMethod(m);
-        // The interfaces take a low dialog without the grid (2900 twips),
-        // the branch methods 7440 twips.
-        m_grid->setVisible(m != 6);
+        // The interfaces take a low dialog without a grid (2900 twips), the
+        // branch methods 7440 twips with the grid of their method emptied.
+        if (m != 6) {
+            m_grid->setRowCount(0);
+            m_grid = m_grids[m == 0 ? 0 : 1];
+        }
+        m_grids[0]->setVisible(m == 0);
+        m_grids[1]->setVisible(m != 0 && m != 6);
         resize(width(), (m == 6 ? 2900 : 7440) / 15);
         Show();
     });
@@ -477,8 +485,10 @@ LossForm::LossForm(QWidget* parent, tq::db::Connection& db, app::Prompt& prompt)
         if (column != 0) return;
         m_list->setCurrentItem(item);  // the ticked item becomes the selected one
         const bool on = item->checkState(0) == Qt::Checked;
-        app::ShowingErrors(prompt, app::ErrorWording::NumberAndDescription,
-                           [&] { m_core.SetMonitored(item->data(0, Qt::UserRole).toInt(), on); });
+        // A flag that could not be stored keeps its "Monitored" text.
+        if (!app::ShowingErrors(prompt, app::ErrorWording::NumberAndDescription,
+                                [&] { m_core.SetMonitored(item->data(0, Qt::UserRole).toInt(), on); }))
+            return;
         const QSignalBlocker block(m_list);
         item->setText(3, on ? "Yes" : "No");
     });

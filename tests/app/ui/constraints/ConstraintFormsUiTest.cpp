@@ -613,6 +613,42 @@ TEST_F(ConstraintFormsUi, PenaltyFormHeightAndInterfaceChoice) {
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
+// Method 0 lists every branch in DataGrid1, the other branch methods list
+// theirs in DataGrid2; the interfaces show neither.
+TEST_F(ConstraintFormsUi, PenaltyMethodsShowTheirOwnGrid) {
+    {
+        ui::PenaltyForm form(nullptr, Db(), m_prompt);
+        auto* method = form.findChild<QComboBox*>("cmbSelect");
+        auto* all = form.findChild<QTableWidget*>("DataGrid1");
+        auto* chosen = form.findChild<QTableWidget*>("DataGrid2");
+        ASSERT_NE(all, nullptr);
+        ASSERT_NE(chosen, nullptr);
+        const struct {
+            int method;
+            bool allShown, chosenShown;
+        } cases[] = {{1, false, true}, {3, false, true}, {6, false, false}, {5, false, true}, {0, true, false}};
+        for (const auto& c : cases) {
+            method->setCurrentIndex(c.method);
+            EXPECT_EQ(!all->isHidden(), c.allShown) << c.method;
+            EXPECT_EQ(!chosen->isHidden(), c.chosenShown) << c.method;
+        }
+        ClickButton(&form, "cmdShowList");
+        EXPECT_GT(all->rowCount(), 0);
+        method->setCurrentIndex(1);  // the first area
+        EXPECT_EQ(chosen->rowCount(), 0);
+        ClickButton(&form, "cmdShowList");
+        EXPECT_EQ(static_cast<std::size_t>(chosen->rowCount()), form.Core().rows.size());
+        // A penalty typed in the grid of the chosen area is written.
+        if (chosen->rowCount() > 0) {
+            chosen->item(0, 9)->setText("77");
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE Penalty = 77"), 1);
+        }
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        form.close();
+    }
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
 // Show refuses equal sides of a tie before the hourglass; a list shown
 // leaves the pointer normal and Apply enabled.
 TEST_F(ConstraintFormsUi, PenaltyShowRefusesEqualTieSidesBeforeTheHourglass) {
@@ -1056,6 +1092,30 @@ TEST_F(ConstraintFormsUi, LossListThatCannotBeFilledSaysSoAndOpens) {
     EXPECT_EQ(loss.findChild<QTreeWidget*>("ListView1")->topLevelItemCount(), 0);
     loss.close();
     Db().Execute("ALTER TABLE LossInterfaceGone RENAME TO LossInterface");
+}
+
+// A tick that cannot be stored tells the error and leaves "Monitored" as
+// it was; a stored tick shows "Yes".
+TEST_F(ConstraintFormsUi, LossTickThatFailsKeepsItsMonitoredText) {
+    ui::LossForm loss(nullptr, Db(), m_prompt);
+    auto* list = loss.findChild<QTreeWidget*>("ListView1");
+    ASSERT_GT(list->topLevelItemCount(), 0);
+    QTreeWidgetItem* item = list->topLevelItem(0);
+    item->setCheckState(0, Qt::Unchecked);
+    ASSERT_EQ(item->text(3), "No");
+    Db().Execute("CREATE TRIGGER NoLossFlag BEFORE UPDATE ON LossInterface BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Db().Execute("CREATE TRIGGER NoLossRow BEFORE INSERT ON LossInterface BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    m_prompt.ClearShown();
+    item->setCheckState(0, Qt::Checked);
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_NE(m_prompt.Messages()[0].find("refused"), std::string::npos) << m_prompt.Messages()[0];
+    EXPECT_EQ(item->text(3), "No");
+    Db().Execute("DROP TRIGGER NoLossFlag");
+    Db().Execute("DROP TRIGGER NoLossRow");
+    item->setCheckState(0, Qt::Unchecked);
+    item->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(item->text(3), "Yes");
+    loss.close();
 }
 
 // The item face opens, and the basic face comes back, with the first
