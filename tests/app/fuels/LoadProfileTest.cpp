@@ -233,6 +233,23 @@ TEST_F(LoadProfiles, WithoutALoadFileSaveFailsAndWithoutARowDataSourceFails) {
     EXPECT_THROW(p.DataSourceMessage(), std::runtime_error);
 }
 
+TEST_F(LoadProfiles, AdjustRefusesAProfileWhosePeakRoundsToZero) {
+    struct Case {
+        float value;  // every hour of the year
+        bool adjustable;
+    };
+    const Case cases[] = {{0.4f, false}, {0.5f, false}, {0.6f, true}, {-0.4f, false}, {-3.0f, true}, {0.0f, false}};
+    for (const Case& c : cases) {
+        app::WriteEEIYearFile(FilePath("Load_A1_2010.dat"), 2010, std::vector<float>(8760, c.value),
+                              app::EEIWidthRule::EditorSave);
+        auto p = Profile();
+        m_prompt.ClearShown();
+        EXPECT_EQ(p.CanAdjust(), c.adjustable) << c.value;
+        if (!c.adjustable)
+            EXPECT_EQ(LastMessage(), "All load data are zero. You cannot ajdust it until nonzero data is imported.");
+    }
+}
+
 TEST_F(LoadProfiles, AdjustingAtOnceScalesByTheTargetPeak) {
     auto p = Profile();
     ASSERT_TRUE(p.CanAdjust());
