@@ -73,7 +73,7 @@ TEST_F(EmissionEditors, ListsSortByTheTextOfTheirIds) {
     EXPECT_EQ(catalog.MonitorString(), "11110000000");
 }
 
-TEST_F(EmissionEditors, DeletingATypeTakesItsRowsAtSaveAndCancelKeepsThem) {
+TEST_F(EmissionEditors, DeletingATypeTakesItsRowsAtOnceAndCancelKeepsTheType) {
     Db().Execute("INSERT INTO EmissionType (ID, Name, Monitor, Type) VALUES (3, 'Hg', 0, 0), (4, 'Pb', 0, 0)");
     Db().Execute("INSERT INTO EmissionRate (GeneratorKey, EmissionType) VALUES (10, 3)");
     Db().Execute("INSERT INTO EmissionAllowance (EmGroupID, EmType) VALUES (1, 3)");
@@ -87,16 +87,21 @@ TEST_F(EmissionEditors, DeletingATypeTakesItsRowsAtSaveAndCancelKeepsThem) {
         EXPECT_EQ(catalog.Types().size(), 4u);
         EXPECT_EQ(catalog.Types().back().name, "Pb");
     }
-    // Cancelled: nothing went.
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionRate WHERE EmissionType = 3"), 1);
+    // Cancelled: the type stays, its rates and allowances are gone.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionType WHERE ID = 3"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionRate WHERE EmissionType = 3"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionAllowance WHERE EmType = 3"), 0);
+    Db().Execute("INSERT INTO EmissionRate (GeneratorKey, EmissionType) VALUES (10, 4)");
     app::EmissionCatalog catalog(Db(), m_prompt);
     catalog.Load();
+    m_prompt.QueueAnswer(MsgResult::No);
+    EXPECT_FALSE(catalog.DeleteType({4}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionRate WHERE EmissionType = 4"), 1);
     m_prompt.QueueAnswer(MsgResult::Yes);
     EXPECT_TRUE(catalog.DeleteType({3}));
     catalog.Save();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionType"), 4);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionRate WHERE EmissionType = 3"), 0);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionAllowance WHERE EmType = 3"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionType WHERE ID = 3"), 0);
 }
 
 TEST_F(EmissionEditors, TheLastGroupCannotBeDeleted) {
@@ -112,10 +117,11 @@ TEST_F(EmissionEditors, TheLastGroupCannotBeDeleted) {
     EXPECT_FALSE(catalog.DeleteGroup({}));  // asks, deletes nothing
     m_prompt.QueueAnswer(MsgResult::Yes);
     EXPECT_TRUE(catalog.DeleteGroup({0}));
-    // The members go at Save; a cancelled dialog keeps them.
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionGroup"), 1);
-    catalog.Save();
+    // The members go at once, before Save; the group row goes at Save.
     EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionGroup"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionGroupDef WHERE EmGroupID = 1"), 1);
+    catalog.Save();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionGroupDef WHERE EmGroupID = 1"), 0);
 }
 
 TEST_F(EmissionEditors, UnitDefaultsAreShownAndNotStored) {
@@ -224,6 +230,26 @@ TEST_F(EmissionEditors, CurveChecksAndBlockCounts) {
     data.Curves()[1].year = "-1";
     EXPECT_FALSE(data.Ok());
     EXPECT_EQ(LastMessage(), "The Year data in row 2 should bigger than  or equal to 0!");
+}
+
+TEST_F(EmissionEditors, AFailedCurveCheckKeepsTheStoredGroupAssignments) {
+    Db().Execute("INSERT INTO EmissionRateForSingleUnit (GeneratorKey, EmissionID, FuelID, Year, NumBlock, MinCap) "
+                 "VALUES (10, 2, 2, 2015, 1, 40)");
+    auto data = Unit();
+    data.ChooseGroup(0, "CO2a");
+    data.GroupRows()[0].share = "0.4";
+    data.Curves()[1].values[0] = "-1";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_FALSE(data.Ok());
+        EXPECT_EQ(LastMessage(), "The Cap1 data in row 2 should bigger than  or equal to 0.0!");
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionGroup WHERE GeneratorKey = 10"), 1);
+        EXPECT_EQ(Number("SELECT Percentage FROM EmissionGroup WHERE GeneratorKey = 10 AND EmGroupID = 1 "
+                         "AND EmissionID = 2"),
+                  1.0);
+        EXPECT_EQ(data.GroupRows()[0].share, "1");
+        // The curves stay as they were stored.
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionRateForSingleUnit WHERE Year = 2015 AND MinCap = 40"), 1);
+    }
 }
 
 TEST_F(EmissionEditors, AStoredCurveReplacesTheDefaultRowAndIsStoredAgain) {

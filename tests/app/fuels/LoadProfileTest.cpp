@@ -171,6 +171,35 @@ TEST_F(LoadProfiles, ImportKeepsTheHeadsOfTheCombinedFileAndTheHistoryAsStored) 
     EXPECT_EQ(m_prompt.Messages().back(), "The load area has no load file for 2010.");
 }
 
+TEST_F(LoadProfiles, ImportAndSaveToSourceWriteUnderTheHeadsTheFilesHold) {
+    // Heads as the files hold them, whatever their calendar: each is kept line by line.
+    const auto markHead = [&](const std::string& path, std::size_t line, const std::string& head) {
+        std::string text = ReadAll(path);
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < line; ++i) at = text.find('\n', at) + 1;
+        text.replace(at, 20, head);
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    const std::string combined = FilePath("Load_A1_2010.dat"), source = FilePath("src.dat");
+    app::WriteEEIYearFile(combined, 2010, std::vector<float>(8760, 1.0f), app::EEIWidthRule::Always5);
+    app::WriteEEIYearFile(source, 2010, std::vector<float>(8760, 10.0f), app::EEIWidthRule::Always5);
+    markHead(combined, 3, "0102101   combined  ");
+    markHead(source, 5, "0103102 source      ");
+    const std::vector<float> editor(8760, 1.0f);
+    app::LoadImport import(Db(), m_prompt, 1, 2010, combined, source, editor);
+    import.Load();
+    ASSERT_TRUE(import.SaveToSource()) << m_prompt.Messages().back();
+    ASSERT_TRUE(import.Ok(app::ImportOption::Add, OleDateTime(2024, 3, 5, 14, 7, 9))) << m_prompt.Messages().back();
+    for (const auto& [path, line, head, value] :
+         {std::tuple{combined, 3, "0102101   combined  ", "00011"}, std::tuple{source, 5, "0103102 source      ", "00010"}}) {
+        const std::string text = ReadAll(path);
+        std::size_t at = 0;
+        for (int i = 0; i < line; ++i) at = text.find('\n', at) + 1;
+        EXPECT_EQ(text.substr(at, 25), std::string(head) + value) << path;
+        EXPECT_EQ(text.substr(0, 20), "0101101             ") << path;
+    }
+}
+
 TEST_F(LoadProfiles, ACsvSourceIsTakenByPositionAndAShortOneIsReported) {
     auto p = Profile();
     m_prompt.QueuePath(FilePath("p.csv"));
@@ -231,6 +260,23 @@ TEST_F(LoadProfiles, WithoutALoadFileSaveFailsAndWithoutARowDataSourceFails) {
     EXPECT_FALSE(std::ifstream(FilePath("Load_A1_2010.dat")).good());
     Db().Execute("DELETE FROM LoadAreaLoad");
     EXPECT_THROW(p.DataSourceMessage(), std::runtime_error);
+}
+
+TEST_F(LoadProfiles, AdjustRefusesAProfileWhosePeakRoundsToZero) {
+    struct Case {
+        float value;  // every hour of the year
+        bool adjustable;
+    };
+    const Case cases[] = {{0.4f, false}, {0.5f, false}, {0.6f, true}, {-0.4f, false}, {-3.0f, true}, {0.0f, false}};
+    for (const Case& c : cases) {
+        app::WriteEEIYearFile(FilePath("Load_A1_2010.dat"), 2010, std::vector<float>(8760, c.value),
+                              app::EEIWidthRule::EditorSave);
+        auto p = Profile();
+        m_prompt.ClearShown();
+        EXPECT_EQ(p.CanAdjust(), c.adjustable) << c.value;
+        if (!c.adjustable)
+            EXPECT_EQ(LastMessage(), "All load data are zero. You cannot ajdust it until nonzero data is imported.");
+    }
 }
 
 TEST_F(LoadProfiles, AdjustingAtOnceScalesByTheTargetPeak) {

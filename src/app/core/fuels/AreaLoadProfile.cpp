@@ -182,9 +182,9 @@ bool AreaLoadProfile::Export() {
 }
 
 bool AreaLoadProfile::CanAdjust() {
+    // The largest hourly load, rounded to a whole number (a half to the even one).
     const auto& hours = m_grid.Hours();
-    float peak = 0.0f;
-    for (float v : hours) peak = std::max(peak, v);
+    const float peak = hours.empty() ? 0.0f : *std::max_element(hours.begin(), hours.end());
     if (std::nearbyint(peak) == 0.0) {
         m_prompt.MessageBox("All load data are zero. You cannot ajdust it until nonzero data is imported.",
                             MsgButtons::OK, MsgIcon::Critical);

@@ -41,8 +41,6 @@ EmissionCatalog::EmissionCatalog(tq::db::Connection& db, Prompt& prompt) : m_db(
 void EmissionCatalog::Load() {
     m_types.clear();
     m_groups.clear();
-    m_deletedTypes.clear();
-    m_deletedGroups.clear();
     tq::db::Recordset rs;
     rs.Open(m_db, "SELECT ID, Name, Type, Monitor FROM EmissionType ORDER BY rowid");
     for (; !rs.IsEOF(); rs.MoveNext())
@@ -107,7 +105,11 @@ bool EmissionCatalog::DeleteType(const std::vector<int>& selected) {
         return false;
     }
     if (!m_prompt.Question(kDeleteQuestion, MsgIcon::Exclamation)) return false;
-    m_deletedTypes.push_back(m_types[row].id);
+    // The type's older rates and allowances go at once; the type row itself
+    // goes when the list is saved.
+    const long long id = m_types[row].id;
+    m_db.Execute("DELETE FROM EmissionRate WHERE EmissionType = ?1", {id});
+    m_db.Execute("DELETE FROM EmissionAllowance WHERE EmType = ?1", {id});
     m_types.erase(m_types.begin() + row);
     return true;
 }
@@ -120,8 +122,8 @@ bool EmissionCatalog::DeleteGroup(const std::vector<int>& selected) {
     if (!m_prompt.Question(kDeleteQuestion, MsgIcon::Exclamation)) return false;
     const int row = FirstSelected(selected, m_groups.size());
     if (row < 0) return false;
-    // Its members go at Save, as a deleted type's rows do: Cancel keeps them.
-    m_deletedGroups.push_back(m_groups[row].id);
+    // Its unit memberships go at once; the group row goes when the list is saved.
+    m_db.Execute("DELETE FROM EmissionGroup WHERE EmGroupID = ?1", {m_groups[row].id});
     m_groups.erase(m_groups.begin() + row);
     return true;
 }
@@ -134,11 +136,6 @@ std::string EmissionCatalog::MonitorString() const {
 
 void EmissionCatalog::Save() {
     tq::db::Transaction t(m_db);
-    for (long long id : m_deletedTypes) {
-        m_db.Execute("DELETE FROM EmissionRate WHERE EmissionType = ?1", {id});
-        m_db.Execute("DELETE FROM EmissionAllowance WHERE EmType = ?1", {id});
-    }
-    for (long long id : m_deletedGroups) m_db.Execute("DELETE FROM EmissionGroup WHERE EmGroupID = ?1", {id});
     m_db.Execute("DELETE FROM EmissionType");
     for (const TypeRow& r : m_types)
         m_db.Execute("INSERT INTO EmissionType (ID, Name, Type, Monitor) VALUES (?1, ?2, ?3, ?4)",
@@ -154,8 +151,6 @@ void EmissionCatalog::Save() {
             "INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (705, 'Emission Group Type Indices', ?1)",
             {monitor});
     t.Commit();
-    m_deletedTypes.clear();
-    m_deletedGroups.clear();
 }
 
 }  // namespace tq::app

@@ -1,7 +1,8 @@
 // The emission types (fuel or unit based, monitored or not) and the emission
-// groups, edited on a copy: Save rewrites both tables, the monitor string of
-// the simulation and the rows of deleted types in one transaction level;
-// Cancel writes nothing. A group keeps the emission type it accounts for.
+// groups, edited on a copy: Save rewrites both tables and the monitor string
+// of the simulation in one transaction level; Cancel writes nothing more.
+// Deleting a type or group removes its dependent rows at once. A group keeps
+// the emission type it accounts for.
 #pragma once
 
 #include <string>
@@ -48,7 +49,8 @@ public:
     bool AddType();
     bool AddGroup();
     // Delete the first selected row (rows in list order); false when nothing
-    // went. A type's older rates and allowances go at Save.
+    // went. A type's older rates and allowances, a group's unit memberships,
+    // are deleted at once; a later Cancel does not bring them back.
     bool DeleteType(const std::vector<int>& selected);
     bool DeleteGroup(const std::vector<int>& selected);
 
@@ -64,8 +66,6 @@ private:
     Prompt& m_prompt;
     std::vector<TypeRow> m_types;
     std::vector<GroupRow> m_groups;
-    std::vector<long long> m_deletedTypes;
-    std::vector<long long> m_deletedGroups;
 };
 
 }  // namespace tq::app

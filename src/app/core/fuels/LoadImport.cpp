@@ -29,6 +29,23 @@ std::string Unquote(std::string field) {
     return a == std::string::npos ? std::string() : field.substr(a, b - a + 1);
 }
 
+// The heads (first 20 characters) of the first `lines` lines of a file; a
+// file with fewer lines is refused, naming it.
+std::vector<std::string> LineHeads(const std::string& path, std::size_t lines) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw EEIFormatError("Cannot read '" + path + "'.");
+    std::vector<std::string> heads;
+    std::string line;
+    while (heads.size() < lines && std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        heads.push_back(line.substr(0, 20));
+    }
+    if (heads.size() < lines)
+        throw EEIFormatError("'" + path + "' ends at line " + std::to_string(heads.size()) + ", before its " +
+                             std::to_string(lines) + " half-day lines.");
+    return heads;
+}
+
 }  // namespace
 
 LoadImport::LoadImport(tq::db::Connection& db, Prompt& prompt, long long areaId, int year, std::string combinedPath,
@@ -122,15 +139,14 @@ bool LoadImport::Ok(ImportOption option, const OleDateTime& now) {
     try {
         if (m_combined.empty())
             throw std::runtime_error("The load area has no load file for " + std::to_string(m_year) + ".");
-        // The combined file keeps its heads (a checked file's heads follow its year's calendar); a new
-        // one takes those of an EEI source, or the calendar of the edited year for a CSV source.
-        int headYear = m_csv ? m_year : m_sourceYear;
-        if (IsRegularFile(m_combined)) {
-            const EEIFileContents old = ReadEEIFile(m_combined);
-            if (!old.sections.empty()) headYear = old.sections.front().year;
-        }
-        if (DaysInYear(headYear) != DaysInYear(m_year)) headYear = m_year;
-        WriteEEIYearFile(m_combined, headYear, combined, EEIWidthRule::Always5);
+        // The combined file keeps the head of each of its lines; a new one
+        // takes those of an EEI source, or the calendar of the edited year
+        // for a CSV source.
+        EEISection out{m_year, combined, -1};
+        if (IsRegularFile(m_combined)) out.heads = LineHeads(m_combined, n / 12);
+        else if (!m_csv) out.heads = LineHeads(m_source, n / 12);
+        if (out.heads.empty()) WriteEEIYearFile(m_combined, m_year, combined, EEIWidthRule::Always5);
+        else WriteEEIHeadedFile(m_combined, out, EEIWidthRule::Always5);
         const char* tag = option == ImportOption::Add ? " ADD" : option == ImportOption::Replace ? " REP" : " SUB";
         const std::string entry = m_source + tag + HistoryStamp(now);
         std::string history;
@@ -153,7 +169,10 @@ bool LoadImport::Ok(ImportOption option, const OleDateTime& now) {
 bool LoadImport::SaveToSource() {
     try {
         if (!m_csv) {
-            WriteEEIYearFile(m_source, m_sourceYear, m_grid.Hours(), EEIWidthRule::Always5);
+            const std::vector<float>& hours = m_grid.Hours();
+            EEISection out{m_sourceYear, hours, -1};
+            out.heads = LineHeads(m_source, static_cast<std::size_t>(hours.size() / 12));
+            WriteEEIHeadedFile(m_source, out, EEIWidthRule::Always5);
         } else {
             std::string out = "\"Date\",\"Hour\",\"Value\"\r\n";
             for (int row = 0; row < m_grid.Rows(); ++row) {

@@ -273,6 +273,10 @@ std::string FormatEEIHeadedLines(const EEISection& s, EEIWidthRule rule) {
 
 }  // namespace
 
+void WriteEEIHeadedFile(const std::string& path, const EEISection& section, EEIWidthRule rule) {
+    WriteOutputFile(path, FormatEEIHeadedLines(section, rule));
+}
+
 void WriteEEISectionedFile(const std::string& path, const std::vector<EEISection>& sections, EEIWidthRule rule) {
     std::string text;
     for (const EEISection& s : sections)

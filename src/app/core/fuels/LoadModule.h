@@ -97,6 +97,9 @@ struct EEISection {
 };
 // Each line is written under its own head when the section has heads.
 void WriteEEISectionedFile(const std::string& path, const std::vector<EEISection>& sections, EEIWidthRule rule);
+// A plain file of the section's lines, each under its own head (the first
+// heads.size() lines of hours).
+void WriteEEIHeadedFile(const std::string& path, const EEISection& section, EEIWidthRule rule);
 
 // Every year of a file, plain or sectioned, read line by line with the
 // checks above; a section with fewer lines than its year keeps zeros for the

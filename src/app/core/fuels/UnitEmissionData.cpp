@@ -239,12 +239,10 @@ bool UnitEmissionData::CheckCurve(const CurveRow& row, int number, std::vector<d
 }
 
 bool UnitEmissionData::Ok() {
-    // Every check first: a refused row writes nothing.
+    // The group assignments are checked and stored first; a refused curve
+    // row afterwards keeps them stored and the curves as they were.
     std::vector<double> shares;
     if (!m_groupRows.empty() && !CheckGroups(shares)) return false;
-    std::vector<std::vector<double>> curveValues(m_curves.size());
-    for (std::size_t i = 0; i < m_curves.size(); ++i)
-        if (!CheckCurve(m_curves[i], static_cast<int>(i) + 1, curveValues[i])) return false;
 
     for (const Type& t : m_types) {
         double sum = 0;
@@ -263,8 +261,8 @@ bool UnitEmissionData::Ok() {
         return 0LL;
     };
 
-    tq::db::Transaction t(m_db);
     if (!m_groupRows.empty()) {
+        tq::db::Transaction t(m_db);
         m_db.Execute("DELETE FROM EmissionGroup WHERE GeneratorKey = ?1", {m_key});
         for (std::size_t i = 0; i < m_groupRows.size(); ++i)
             for (const Group& g : m_groups)
@@ -273,8 +271,13 @@ bool UnitEmissionData::Ok() {
                         "INSERT INTO EmissionGroup (EmGroupID, EmissionID, GeneratorKey, Percentage) "
                         "VALUES (?1, ?2, ?3, ?4)",
                         {g.id, typeId(m_groupRows[i].type), m_key, static_cast<float>(shares[i])});
+        t.Commit();
     }
+    std::vector<std::vector<double>> curveValues(m_curves.size());
+    for (std::size_t i = 0; i < m_curves.size(); ++i)
+        if (!CheckCurve(m_curves[i], static_cast<int>(i) + 1, curveValues[i])) return false;
     if (!m_curves.empty()) {
+        tq::db::Transaction t(m_db);
         m_db.Execute("DELETE FROM EmissionRateForSingleUnit WHERE GeneratorKey = ?1", {m_key});
         std::string sql = "INSERT INTO EmissionRateForSingleUnit (GeneratorKey, EmissionID, FuelID, Year, CostAdder, NumBlock";
         std::string marks = "?1, ?2, ?3, ?4, ?5, ?6";
@@ -300,8 +303,8 @@ bool UnitEmissionData::Ok() {
             insert.BindAll(p);
             insert.Execute();
         }
+        t.Commit();
     }
-    t.Commit();
     return true;
 }
 

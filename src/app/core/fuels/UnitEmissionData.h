@@ -67,7 +67,8 @@ public:
     bool AddGroupRow();
     // "Delete": asks first.
     bool DeleteGroupRow(int row);
-    // Checks everything, then writes; false (after the message) keeps the dialog open.
+    // Checks and stores the group assignments, then checks and stores the
+    // curves; false (after the message) keeps the dialog open.
     bool Ok();
 
 private:
