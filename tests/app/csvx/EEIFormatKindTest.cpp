@@ -106,6 +106,37 @@ TEST_F(EEIExchange, RefusedColumnsAndFiles) {
     EXPECT_EQ(m_prompt.Messages().back(), "Export error: Mixed.dat line 1: data before the first \"**\" year line");
 }
 
+// The values of the table end at the first line whose index is no number:
+// an empty line ends them like the statistics rows, and nothing after it is read.
+TEST_F(EEIExchange, ValuesEndAtTheFirstLineWithoutAnIndex) {
+    struct Case {
+        int rowsBefore;     // value rows before the empty line
+        Outcome outcome;
+        const char* message;  // part of the last message
+    };
+    const Case cases[] = {
+        {8784, Outcome::Imported, "Importing successful!"},
+        {10, Outcome::Failed, "10 values, 2004 needs 8784"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> csv{"Index,Flat.dat,"};
+        for (int k = 1; k <= c.rowsBefore; ++k) csv.push_back(std::to_string(k) + ",1,");
+        csv.push_back("");
+        // Not read: a value that is no number, then rows enough for the year.
+        csv.push_back(std::to_string(c.rowsBefore + 1) + ",abc,");
+        for (int k = c.rowsBefore + 2; k <= 8800; ++k) csv.push_back(std::to_string(k) + ",2,");
+        WriteFile("gap.csv", csv);
+        std::filesystem::remove(Path("Flat.dat"));
+        EXPECT_EQ(Import("EEIFormatDataCsv", Path("gap.csv")), c.outcome) << c.rowsBefore;
+        EXPECT_NE(m_prompt.Messages().back().find(c.message), std::string::npos) << m_prompt.Messages().back();
+        if (c.outcome == Outcome::Imported) {
+            const auto lines = FileLines(Path("Flat.dat"));
+            ASSERT_EQ(lines.size(), 732u);
+            EXPECT_EQ(lines.back().substr(20), "000010000100001000010000100001000010000100001000010000100001");
+        }
+    }
+}
+
 // A column naming a file the import may not write refuses the whole file:
 // no .dat file is written (not even the columns before it), the case's
 // files and anything outside the case folder keep their bytes, and the

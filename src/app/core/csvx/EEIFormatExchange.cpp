@@ -164,8 +164,11 @@ Outcome ImportEEIFormatData(ExchangeEnv& env, const CatalogueEntry& e, const std
             columns.push_back(c);
             fieldOf.push_back(i);
         }
-        Fields f;
-        while (s.file.ReadPlain(f)) {
+        // The values end at the first line whose index is no number: the
+        // statistics rows, or an empty line.
+        std::string line;
+        while (s.file.ReadLine(line)) {
+            const Fields f = SplitPlain(line);
             if (f.empty() || !IsNumberText(f[0])) break;
             for (std::size_t c = 0; c < columns.size(); ++c) {
                 const std::size_t i = fieldOf[c];
