@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace tq::test {
@@ -193,6 +194,53 @@ TEST_F(MonthlyAdjust, TheTargetsFileIsChosenInTheSaveStyleDialog) {
     EXPECT_EQ(dialog.kind, app::ShownPrompt::Kind::PickFile);
     EXPECT_EQ(dialog.text, "");
     EXPECT_EQ(dialog.proposedName, "Areas_Monthly_Peak_Energy");
+}
+
+// Loading replaces the rows; a bad record stops the reading with an error
+// naming its line, and the records before it stay loaded. A cancelled dialog
+// or a file that cannot be read leaves the rows as they were.
+TEST_F(MonthlyAdjust, ABadRecordStopsTheLoadingWithTheRecordsBeforeIt) {
+    const std::string good = "B1,MONTHLYPEAK,1,2,3,4,5,6,7,8,9,10,11,12\r\n";
+    struct Case {
+        const char* name;
+        std::optional<std::string> text;  // no file written when empty
+        bool cancelled;
+        std::vector<std::string> areas;
+        const char* message;  // part of the error shown, or none
+    };
+    const std::vector<Case> cases = {
+        {"whole file", "h\r\n" + good + good, false, {"B1", "B1"}, nullptr},
+        {"short second record", "h\r\n" + good + "B2,MONTHLYPEAK,1,2\r\n" + good, false, {"B1"}, "line 3"},
+        {"bad first record", "h\r\nB2,MONTHLYPEAK,x,2,3,4,5,6,7,8,9,10,11,12\r\n", false, {}, "line 2"},
+        {"cancelled", std::nullopt, true, {"OLD"}, nullptr},
+        {"unreadable", std::nullopt, false, {"OLD"}, "Cannot read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = Tool();
+        t.rows.assign(1, app::MonthlyTargetRow{});
+        t.rows[0].area = "OLD";
+        const std::string path = FilePath("load-case.csv");
+        std::filesystem::remove(path);
+        if (c.text) std::ofstream(path, std::ios::binary) << *c.text;
+        const std::size_t before = m_prompt.Messages().size();
+        m_prompt.QueuePath(c.cancelled ? std::nullopt : std::optional<std::string>(path));
+        EXPECT_EQ(t.LoadCsv(), !c.cancelled && c.text.has_value());
+        std::vector<std::string> areas;
+        for (const auto& r : t.rows) {
+            areas.push_back(r.area);
+            if (r.area != "OLD") EXPECT_TRUE(r.apply);
+        }
+        EXPECT_EQ(areas, c.areas);
+        const auto& messages = m_prompt.Messages();
+        if (c.message) {
+            ASSERT_EQ(messages.size(), before + 1);
+            EXPECT_EQ(messages.back().rfind("System error: ", 0), 0u) << messages.back();
+            EXPECT_NE(messages.back().find(c.message), std::string::npos) << messages.back();
+        } else {
+            EXPECT_EQ(messages.size(), before);
+        }
+    }
 }
 
 TEST_F(MonthlyAdjust, PresentTargetsReproduceTheFile) {

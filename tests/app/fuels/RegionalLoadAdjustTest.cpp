@@ -71,6 +71,26 @@ TEST_F(RegionalAdjust, InputChecksComeBeforeAnyFile) {
     EXPECT_TRUE(TempFilesOnDisk().empty());
 }
 
+// At 100 % the targets equal the region's statistics whenever the regional
+// energy has at most seven significant digits, however its box writes it.
+TEST_F(RegionalAdjust, UnchangedTargetsAreRefusedByValue) {
+    const std::string same =
+        "Targeted statistics are the same as the original statistics!\r\nNo need to adjust load curves!";
+    const std::string overOne = "Target load factor is higher than 1. Load curve adjustment not possible!";
+    const std::vector<std::pair<double, std::string>> cases = {
+        {1000.0, same}, {10000000.0, same}, {12345670.0, same}, {12345678.0, overOne}};
+    for (const auto& [energy, message] : cases) {
+        SCOPED_TRACE(energy);
+        auto t = Tool();
+        ASSERT_TRUE(t->Select(0, 2010));
+        t->regionBefore.energy = energy;
+        t->UpdateTargets();
+        EXPECT_FALSE(t->Adjust(false));
+        EXPECT_EQ(m_prompt.Messages().back(), message);
+    }
+    EXPECT_TRUE(TempFilesOnDisk().empty());
+}
+
 TEST_F(RegionalAdjust, CancelLeavesNoTemporaryFileAndOkReplacesWithHistory) {
     const std::string before = ReadAll(FilePath("Load_A1_2010.dat"));
     std::ofstream(FilePath("Temp_A1_1999.dat")) << "someone else's";

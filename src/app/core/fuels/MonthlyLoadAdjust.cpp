@@ -53,6 +53,12 @@ std::string MonthlyLoadAdjust::FormatValue(float value) {
 
 std::vector<MonthlyTargetRow> MonthlyLoadAdjust::ParseCsv(const std::string& text, const std::string& where) {
     std::vector<MonthlyTargetRow> out;
+    ParseCsvInto(text, where, out);
+    return out;
+}
+
+void MonthlyLoadAdjust::ParseCsvInto(const std::string& text, const std::string& where,
+                                     std::vector<MonthlyTargetRow>& out) {
     std::istringstream in(text);
     std::string line;
     std::getline(in, line);  // heading
@@ -81,23 +87,26 @@ std::vector<MonthlyTargetRow> MonthlyLoadAdjust::ParseCsv(const std::string& tex
         }
         out.push_back(row);
     }
-    return out;
 }
 
 bool MonthlyLoadAdjust::LoadCsv() {
     const auto path = m_prompt.PickFileDialog("", "(*.csv)|*.csv", m_caseFolder, "Areas_Monthly_Peak_Energy");
     if (!path) return false;
+    bool opened = false;
     try {
         std::ifstream in(*path, std::ios::binary);
         if (!in) throw EEIFormatError("Cannot read '" + *path + "'.");
         std::ostringstream text;
         text << in.rdbuf();
-        rows = ParseCsv(text.str(), "'" + *path + "'");
+        // The file is open: the grid keeps its heading only, then takes the
+        // records one by one.
+        opened = true;
+        rows.clear();
+        ParseCsvInto(text.str(), "'" + *path + "'", rows);
     } catch (const std::exception& e) {
         m_prompt.MessageBox("System error: " + ErrorDescription(e), MsgButtons::OK, MsgIcon::Information, kTitle);
-        return false;
     }
-    return true;
+    return opened;
 }
 
 std::string MonthlyLoadAdjust::LogPath() const { return folder + "/LoadDataAdjust_Log.txt"; }

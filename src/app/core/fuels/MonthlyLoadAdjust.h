@@ -34,9 +34,14 @@ public:
     // The CSV file: a heading, then records of area, type and 12 values.
     // Throws EEIFormatError naming the file and line of a bad record.
     static std::vector<MonthlyTargetRow> ParseCsv(const std::string& text, const std::string& where);
+    // The same, appending each record to `out` as it is read: at a bad
+    // record `out` holds the records before it.
+    static void ParseCsvInto(const std::string& text, const std::string& where, std::vector<MonthlyTargetRow>& out);
     // "##,##0.00".
     static std::string FormatValue(float value);
-    // "Load Montnly Peak and Energy": asks the file and fills the rows.
+    // "Load Montnly Peak and Energy": asks the file and fills the rows; a
+    // bad record stops the reading with the records before it loaded. True
+    // when the rows were replaced.
     bool LoadCsv();
     std::vector<MonthlyTargetRow> rows;
     void CheckAll(bool apply) {

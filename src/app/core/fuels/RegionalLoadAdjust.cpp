@@ -215,7 +215,11 @@ bool RegionalLoadAdjust::Adjust(bool atSmallest) {
     if (!IsNumericText(targetEnergy)) return refuse("Targeted energy must be a number!");
     const double energy = std::strtod(targetEnergy.c_str(), nullptr);
     if (!(energy > 0)) return refuse("Targeted energy must be a positive number!");
-    if (peak == regionBefore.peak && GeneralSingle(static_cast<float>(energy)) == GeneralDouble(regionBefore.energy))
+    // The energies are compared as numbers, each as its box shows it: the
+    // target to seven significant digits, the region's in double precision.
+    const double shownTarget = static_cast<float>(energy);
+    const double shownRegional = std::strtod(GeneralDouble(regionBefore.energy).c_str(), nullptr);
+    if (peak == regionBefore.peak && shownTarget == shownRegional)
         return refuse("Targeted statistics are the same as the original statistics!\r\nNo need to adjust load curves!");
     if (std::strtof(targetLF.c_str(), nullptr) > 1.0f)
         return refuse("Target load factor is higher than 1. Load curve adjustment not possible!");

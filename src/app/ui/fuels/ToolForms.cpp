@@ -340,7 +340,9 @@ public:
         auto* settings = new QGridLayout;
         m_yearBox = Box(this, "TxtYear", false);
         m_yearBox->setText("2020");
-        m_dir = Box(this, "TxtDirectory");
+        // The box shows the chosen folder; only "..." chooses it, and text
+        // typed into the box is not read.
+        m_dir = Box(this, "TxtDirectory", false);
         m_dir->setMaximumWidth(600);
         m_peak = Box(this, "TxtPeakAdjust", false);
         m_peak->setText("100");

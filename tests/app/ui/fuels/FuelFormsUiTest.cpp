@@ -156,6 +156,26 @@ TEST_F(FuelFormsUi, MonthlyTargetsGridEditing) {
     form->close();
 }
 
+// The monthly adjustment's boxes at opening, and the folder: the folder box
+// takes typing, but only "..." chooses the folder the adjustment works in.
+TEST_F(FuelFormsUi, MonthlyAdjustFolderComesOnlyFromTheBrowseButton) {
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmLoadDataAdjust", "", {}});
+    ASSERT_NE(form, nullptr);
+    const std::vector<std::pair<const char*, QString>> boxes = {
+        {"TxtYear", "2020"}, {"TxtPeakAdjust", "100"}, {"TxtEnergyAdjust", "100"}, {"TxtDirectory", ""}};
+    for (const auto& [name, text] : boxes) {
+        SCOPED_TRACE(name);
+        auto* box = form->findChild<QLineEdit*>(name);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), text);
+        EXPECT_FALSE(box->isReadOnly());
+    }
+    auto* dir = form->findChild<QLineEdit*>("TxtDirectory");
+    dir->setText(QString::fromStdString(m_folder));  // an existing folder, typed
+    ClickButton(form.get(), "CmdAdjust");
+    EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"Please select load data directory!"});
+}
+
 TEST_F(FuelFormsUi, AddingAFuelOpensThePriceEditorInNewMode) {
     auto list = ui::MakeFuelForm(*m_env, app::FormRequest{"AllFuelEditForm", "Fuel", {}});
     m_prompt.QueueText("Gas");
