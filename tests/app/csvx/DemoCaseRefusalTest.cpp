@@ -215,8 +215,8 @@ std::vector<Refusal> Refusals() {
          SetField(6, 0, 0, "#NULL#"), 1, {"Area_General.csv line 7", "column 1 (LoadAreaID)", "is empty; a value is needed"}},
         // Keys that point at nothing.
         {"a pumped-storage row of a unit that is not there", "Pumped Storage", "General Information",
-         "PumpedStorage_General.csv", 2, SetField(2, 0, 0, "99999"), 1,
-         {"PumpedStorage_General.csv line 3", "column 1 (GeneratorKey): '99999' names no pumped-storage unit"}},
+         "PumpedStorage_General.csv", 2, SetField(2, 0, 0, "32000"), 1,
+         {"PumpedStorage_General.csv line 3", "column 1 (GeneratorKey): '32000' names no pumped-storage unit"}},
         {"a pumped-storage unit of a plant that is not there", "Pumped Storage", "General Information",
          "PumpedStorage_General.csv", 2, SetField(2, 0, 8, "9999"), 1,
          {"PumpedStorage_General.csv line 3", "column 9 (PlantID): '9999' names no pumped-storage plant"}},

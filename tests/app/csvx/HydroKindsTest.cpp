@@ -189,6 +189,29 @@ TEST_F(HydroExchange, MonthlyYears) {
     }
 }
 
+TEST_F(HydroExchange, MonthlyValueBeyondTheSingleRangeStopsTheImport) {
+    // Negative values are logged and skipped; a value no single can hold,
+    // of either sign, is a system error and nothing is stored.
+    struct Case {
+        const char* value;
+        Outcome outcome;
+    };
+    for (const Case& c : {Case{"-1", Outcome::Rejected}, Case{"-1e39", Outcome::Failed}, Case{"1e39", Outcome::Failed}}) {
+        const std::string before = Dump();
+        const std::string f = WriteFile(
+            "m.csv", {"\"HYDROMONTHLYVAR\"", "h", std::string("\"H21\",\"x\",1,2021,1,1,1,") + c.value + ",1,1,1,1,1,1,1,1"});
+        // No to the question that offers the log.
+        const std::vector<MsgResult> answers =
+            c.outcome == Outcome::Rejected ? std::vector<MsgResult>{MsgResult::No} : std::vector<MsgResult>{};
+        EXPECT_EQ(Import("HydroMonthlyVarScheduleCsv", f, answers), c.outcome) << c.value;
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << c.value;
+        if (c.outcome == Outcome::Failed)
+            EXPECT_EQ(m_prompt.Shown().back().text.rfind("System error:", 0), 0u) << m_prompt.Shown().back().text;
+        else
+            EXPECT_NE(LogText().find(": Except the first two, a data item should be a non-negative value"), std::string::npos);
+    }
+}
+
 TEST_F(HydroExchange, DailyPatternRewritesTheStudyYearOfTheCurveFile) {
     // Month 0, multiplier 2, all 100: every hour of 2020 becomes 50.
     WriteFile("river.dat", {"**, 2019, ", "010119" "1             " + std::string(60, '1')});

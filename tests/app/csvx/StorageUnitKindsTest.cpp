@@ -98,7 +98,7 @@ TEST_F(StorageUnitExchange, PumpedStorageRules) {
         const char* line;
         const char* named;
     } dangling[] = {
-        {"40000,\"X\",0.7,1,1,1,1,1,2,\"Lake\",1,1,1", "g.csv line 3, column 1 (GeneratorKey): '40000' names no pumped-storage unit"},
+        {"99,\"X\",0.7,1,1,1,1,1,2,\"Lake\",1,1,1", "g.csv line 3, column 1 (GeneratorKey): '99' names no pumped-storage unit"},
         {"10,\"U10\",0.7,1,1,1,1,1,2,\"Lake\",1,1,1", "g.csv line 3, column 1 (GeneratorKey): '10' names no pumped-storage unit"},
         {"30,\"P30\",0.7,1,1,1,1,1,9,\"Lake\",1,1,1", "g.csv line 3, column 9 (PlantID): '9' names no pumped-storage plant"},
     };
@@ -112,6 +112,17 @@ TEST_F(StorageUnitExchange, PumpedStorageRules) {
                             d.line});
         EXPECT_EQ(Import("PumpedStorageGeneralCsv", general), Outcome::Failed);
         EXPECT_NE(m_prompt.Messages().back().find(d.named), std::string::npos) << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+    }
+    // Keys and plant IDs are 16-bit integers: a key beyond 32767 stops the
+    // import with the system error, even for a pumped-storage unit.
+    m_db.Execute("INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType) VALUES (40000, 'P40000', 3)");
+    for (const char* line : {"40000,\"P40000\",0.7,1,1,1,1,1,2,\"Lake\",1,1,1", "30,\"P30\",0.7,1,1,1,1,1,40000,\"Lake\",1,1,1"}) {
+        SCOPED_TRACE(line);
+        const std::string before = Dump();
+        WriteFile("g.csv", {"\"PS_GENERAL\",\"PS_GENERAL\"", "h", line});
+        EXPECT_EQ(Import("PumpedStorageGeneralCsv", general), Outcome::Failed);
+        EXPECT_EQ(m_prompt.Messages().back().rfind("System error:", 0), 0u) << m_prompt.Messages().back();
         EXPECT_EQ(DumpDifference(before, Dump()), "");
     }
     // A new monthly-mode row is noted in its own log; the import still succeeds.

@@ -26,10 +26,6 @@ ImportSpec Spec(const CatalogueEntry& e, const std::string& title, MsgIcon icon,
     return s;
 }
 
-std::int32_t Int32At(const ImportSession& s, const Fields& f, std::size_t i, const char* column) {
-    return WholeNumberAt(s, f[i], column);
-}
-
 Outcome ImportPumpedStorageGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunImport(env, Spec(e, "Import Data - PumpedStorage", MsgIcon::Critical, 2), [&](ImportSession& s) {
         // A row of a unit or a plant that is not there would stop every run.
@@ -38,8 +34,8 @@ Outcome ImportPumpedStorageGeneral(ExchangeEnv& env, const CatalogueEntry& e, co
         EmptyTable(env.db, "PumpedStorage");
         Fields f;
         while (s.file.ReadRecord(13, f)) {
-            // Keys as 32-bit whole numbers, plant IDs as 16-bit integers; the names are not stored.
-            db::Params values{Int32At(s, f, 0, "GeneratorKey")};
+            // Keys and plant IDs as 16-bit integers; the names are not stored.
+            db::Params values{Int16At(s, f, 0, "GeneratorKey")};
             if (!units.Has(values[0].AsInt64())) RefuseField(s, f, 0, "names no pumped-storage unit");
             if (!plants.Has(Int16At(s, f, 8, "PlantID"))) RefuseField(s, f, 8, "names no pumped-storage plant");
             for (std::size_t i = 2; i < 13; ++i) {

@@ -46,9 +46,15 @@ Outcome ImportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const 
         Fields f;
         while (s.file.ReadRecord(16, f)) {
             // Data type, year and months all numbers (an empty field is none), none negative.
+            // A value beyond the single range stops the import.
             bool numeric = AreFieldsNumeric(f, 2, 15);
-            for (std::size_t i = 2; i < 16 && numeric; ++i)
-                if (static_cast<float>(ToNumber(f[i])) < 0) numeric = false;
+            if (numeric) {
+                try {
+                    numeric = AreFieldsNonNegative(f, 2, 15, true);
+                } catch (const ExchangeError& err) {
+                    s.Fail(err.what());
+                }
+            }
             if (!numeric) {
                 s.log.Quoted(f, k.valueReason);
                 continue;
