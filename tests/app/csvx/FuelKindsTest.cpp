@@ -175,6 +175,46 @@ TEST_F(FuelExchange, DailyRowsWithNegativeValuesOrUnknownFuelsAreLogged) {
     EXPECT_EQ(m_db.Scalar("SELECT Day31 FROM FuelCostDaily WHERE FuelID = 2 AND Month = 5").AsDouble(), 2.0);
 }
 
+TEST_F(FuelExchange, PriceRowThatDoesNotConvertShowsItsErrorAndTheNextRowFollows) {
+    struct Case {
+        const char* kind;
+        std::string bad;   // a record whose year or month does not convert
+        std::string good;  // the record after it
+        const char* error;
+        const char* title;
+        const char* stored;  // a query on the good record's value
+    };
+    std::string daysOf1, daysOf2;
+    for (int d = 1; d <= 31; ++d) daysOf1 += ",1", daysOf2 += ",2";
+    const Case cases[] = {
+        {"FuelCostDailyCsv", "\"Gas\",70000,3" + daysOf1, "\"Gas\",2021,3" + daysOf2, "6 - Overflow",
+         "Update Daily Fuel Cost", "SELECT Day31 FROM FuelCostDaily WHERE FuelID = 2 AND Year = 2021 AND Month = 3"},
+        {"FuelCostDailyCsv", "\"Gas\",2021,\"March\"" + daysOf1, "\"Gas\",2021,4" + daysOf2, "13 - Type mismatch",
+         "Update Daily Fuel Cost", "SELECT Day1 FROM FuelCostDaily WHERE FuelID = 2 AND Year = 2021 AND Month = 4"},
+        {"FuelCostMonthlyCsv", "\"Coal\",40000,1,1,1,1,1,1,1,1,1,1,1,1", "\"Coal\",2022,2,2,2,2,2,2,2,2,2,2,2,2",
+         "6 - Overflow", "Update Fuel Cost Schedule", "SELECT V12 FROM FuelCostSchedule WHERE FuelID = 1 AND Year = 2022"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bad);
+        const std::string keyword = std::string(c.kind) == "FuelCostDailyCsv" ? "\"FUELCOST_DAILY\",\"x\""
+                                                                               : "\"FUELCOST_MONTHLY\",\"x\"";
+        const auto shown = m_prompt.Shown().size();
+        EXPECT_EQ(Import(c.kind, WriteFile("p.csv", {keyword, "h", c.bad, c.good})), Outcome::Imported);
+        // The row's box, then the closing message; only the good row is stored.
+        std::vector<app::ShownPrompt> boxes(m_prompt.Shown().begin() + static_cast<long>(shown), m_prompt.Shown().end());
+        ASSERT_GE(boxes.size(), 2u);
+        const app::ShownPrompt& error = boxes[boxes.size() - 2];
+        EXPECT_EQ(error.text.rfind(c.error, 0), 0u) << error.text;
+        EXPECT_NE(error.text.find("p.csv line 3"), std::string::npos) << error.text;
+        EXPECT_EQ(error.title, c.title);
+        EXPECT_EQ(error.icon, app::MsgIcon::Information);
+        EXPECT_EQ(boxes.back().text, "Importing successful!");
+        EXPECT_EQ(m_db.Scalar(c.stored).AsDouble(), 2.0);
+        EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM FuelCostDaily WHERE Month = 3 AND Day1 = 1").AsInt64(), 0);
+        EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM FuelCostSchedule WHERE V1 = 1 AND Year <> 0").AsInt64(), 0);
+    }
+}
+
 TEST_F(FuelExchange, FuelGroups) {
     const std::string file = WriteFile(
         "g.csv", {"\"FUELGROUP\",\"x\"", "h", "3,\"Gas 2\",\"12\",0.5,\"normal\"", "7,\"New\",1,0.123456789,\"Normal\"",
@@ -202,9 +242,16 @@ TEST_F(FuelExchange, FuelGroups) {
     EXPECT_EQ(Import("FuelGroupCsv", WriteFile("g4.csv", {"\"FUELGROUP\",\"x\"", "h", "\"3 (gas)\",\"Gas 3\",1,0.5,\"normal\""})),
               Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT FuelGroupName FROM FuelGroup WHERE FuelGroupID = 3").AsText(), "Gas 3");
-    EXPECT_EQ(Import("FuelGroupCsv", WriteFile("g5.csv", {"\"FUELGROUP\",\"x\"", "h", "\"9 (new)\",\"N\",1,0.5,\"normal\""})),
-              Outcome::Failed);
+    // Such a row shows its error and is left out; the next row is stored.
+    EXPECT_EQ(Import("FuelGroupCsv", WriteFile("g5.csv", {"\"FUELGROUP\",\"x\"", "h", "\"9 (new)\",\"N\",1,0.5,\"normal\"",
+                                                         "10,\"Ten\",1,0.5,\"Normal\""})),
+              Outcome::Imported);
+    const auto& rowError = m_prompt.Shown()[m_prompt.Shown().size() - 2];
+    EXPECT_EQ(rowError.text.rfind("13 - Type mismatch", 0), 0u) << rowError.text;
+    EXPECT_EQ(rowError.title, "Update Fuel Group Tables");
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM FuelGroup WHERE FuelGroupID = 9").AsInt64(), 0);
+    EXPECT_EQ(m_db.Scalar("SELECT FuelGroupName FROM FuelGroup WHERE FuelGroupID = 10").AsText(), "Ten");
+    m_db.Execute("DELETE FROM FuelGroup WHERE FuelGroupID = 10");
     // A group added without a distribution stops the next export of the groups.
     EXPECT_EQ(Import("FuelGroupCsv", WriteFile("g6.csv", {"\"FUELGROUP\",\"x\"", "h", "9,\"N\",1,0.5,\"normal\""})),
               Outcome::Imported);

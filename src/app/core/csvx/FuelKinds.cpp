@@ -31,6 +31,21 @@ ImportSpec Spec(const CatalogueEntry& e, const std::string& confirm, MsgIcon ico
     return s;
 }
 
+// Applies one row on its own. A value of the row that does not convert shows
+// "<number> - <description>" (the file, line and field after it) in a box of
+// the step's title; the row is left out and the reader goes on with the next.
+template <class Apply>
+void ApplyRow(ImportSession& s, const std::string& title, Apply&& apply) {
+    try {
+        apply();
+    } catch (const ExchangeError& e) {
+        const std::string what = e.what();
+        const char* error = what.find("Overflow") != std::string::npos ? "6 - Overflow" : "13 - Type mismatch";
+        s.env.prompt.MessageBox(std::string(error) + " (" + what + ")", app::MsgButtons::OK, MsgIcon::Information,
+                                title);
+    }
+}
+
 // ---- Fuel list ----
 
 Outcome ImportFuelList(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
@@ -115,9 +130,11 @@ Outcome ImportFuelGroup(ExchangeEnv& env, const CatalogueEntry& e, const std::st
                                          "MCDistribution = ?5 WHERE FuelGroupID = ?4",
                                          {f[1], variation, percentile, key, distribution});
                 if (changed == 0)
-                    env.db.Execute("INSERT INTO FuelGroup (FuelGroupID, FuelGroupName, MCVariation, MCPercentile, "
-                                   "MCDistribution) VALUES (?1, ?2, ?3, ?4, ?5)",
-                                   {static_cast<long long>(ToInt32(id)), f[1], variation, percentile, distribution});
+                    ApplyRow(s, "Update Fuel Group Tables", [&] {
+                        env.db.Execute("INSERT INTO FuelGroup (FuelGroupID, FuelGroupName, MCVariation, MCPercentile, "
+                                       "MCDistribution) VALUES (?1, ?2, ?3, ?4, ?5)",
+                                       {static_cast<long long>(ToInt32(id)), f[1], variation, percentile, distribution});
+                    });
                 continue;
             }
             // No identifier: the row cannot name a new group.
@@ -191,17 +208,20 @@ Outcome ImportFuelCostMonthly(ExchangeEnv& env, const CatalogueEntry& e, const s
             s.progress.Step();
             const auto fuel = fuels.Find(f[0]);
             if (!fuel) s.Fail("Fuel Name: '" + f[0] + "' is not a fuel of the case");
-            db::Params values{*fuel, Int16At(s, f, 1, "Year")};
-            for (std::size_t m = 0; m < 12; ++m) values.push_back(SingleGeneral(NumberAt(s, f, 2 + m, kMonths[m])));
-            const int changed = env.db.Execute(
-                "UPDATE FuelCostSchedule SET V1=?3, V2=?4, V3=?5, V4=?6, V5=?7, V6=?8, V7=?9, V8=?10, V9=?11, "
-                "V10=?12, V11=?13, V12=?14 WHERE rowid = (SELECT min(rowid) FROM FuelCostSchedule "
-                "WHERE FuelID = ?1 AND Year = ?2)",
-                values);
-            if (changed == 0)
-                env.db.Execute("INSERT INTO FuelCostSchedule (FuelID, Year, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, "
-                               "V11, V12) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)",
-                               values);
+            ApplyRow(s, "Update Fuel Cost Schedule", [&] {
+                db::Params values{*fuel, Int16At(s, f, 1, "Year")};
+                for (std::size_t m = 0; m < 12; ++m)
+                    values.push_back(SingleGeneral(NumberAt(s, f, 2 + m, kMonths[m])));
+                const int changed = env.db.Execute(
+                    "UPDATE FuelCostSchedule SET V1=?3, V2=?4, V3=?5, V4=?6, V5=?7, V6=?8, V7=?9, V8=?10, V9=?11, "
+                    "V10=?12, V11=?13, V12=?14 WHERE rowid = (SELECT min(rowid) FROM FuelCostSchedule "
+                    "WHERE FuelID = ?1 AND Year = ?2)",
+                    values);
+                if (changed == 0)
+                    env.db.Execute("INSERT INTO FuelCostSchedule (FuelID, Year, V1, V2, V3, V4, V5, V6, V7, V8, V9, "
+                                   "V10, V11, V12) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)",
+                                   values);
+            });
         }
     });
 }
@@ -267,15 +287,18 @@ Outcome ImportFuelCostDaily(ExchangeEnv& env, const CatalogueEntry& e, const std
                 s.log.Quoted(f, ": Invalid fuel name");
                 continue;
             }
-            db::Params values{*fuel, Int16At(s, f, 1, "Year"), Int16At(s, f, 2, "Month")};
-            for (int d = 1; d <= 31; ++d) values.push_back(SingleGeneral(NumberAt(s, f, 2 + d, "Day" + std::to_string(d))));
-            update.Reset();
-            update.BindAll(values);
-            if (update.Execute() == 0) {
-                insert.Reset();
-                insert.BindAll(values);
-                insert.Execute();
-            }
+            ApplyRow(s, "Update Daily Fuel Cost", [&] {
+                db::Params values{*fuel, Int16At(s, f, 1, "Year"), Int16At(s, f, 2, "Month")};
+                for (int d = 1; d <= 31; ++d)
+                    values.push_back(SingleGeneral(NumberAt(s, f, 2 + d, "Day" + std::to_string(d))));
+                update.Reset();
+                update.BindAll(values);
+                if (update.Execute() == 0) {
+                    insert.Reset();
+                    insert.BindAll(values);
+                    insert.Execute();
+                }
+            });
         }
     });
 }

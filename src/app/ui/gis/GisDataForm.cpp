@@ -118,11 +118,14 @@ GisDataForm::GisDataForm(app::AppContext& context, app::Prompt& prompt, QWidget*
     top->addLayout(left);
 
     auto* right = new QVBoxLayout;
-    auto* toolbar = new QHBoxLayout;
+    auto* toolbarBox = new QWidget(this);
+    toolbarBox->setObjectName("Toolbar1");
+    auto* toolbar = new QHBoxLayout(toolbarBox);
+    toolbar->setContentsMargins(0, 0, 0, 0);
     const char* keys[4] = {"Arrow", "Zoom In", "Zoom Out", "Pan"};
     std::vector<QToolButton*> tools;
     for (int i = 0; i < 4; ++i) {
-        auto* b = new QToolButton(this);
+        auto* b = new QToolButton(toolbarBox);
         b->setObjectName(QString("Toolbar1_") + QString(keys[i]).remove(' '));
         b->setText(keys[i]);
         b->setIcon(MapToolImage(i));
@@ -135,7 +138,7 @@ GisDataForm::GisDataForm(app::AppContext& context, app::Prompt& prompt, QWidget*
         tools.push_back(b);
     }
     toolbar->addStretch();
-    right->addLayout(toolbar);
+    right->addWidget(toolbarBox);
     m_canvas = new MapCanvas(this);
     m_canvas->setObjectName("Map1");
     m_canvas->PaintLinesAsOneItem(kLinesLayer);

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "app/core/gis/GisCollector.h"
@@ -174,6 +175,22 @@ TEST_F(GisDataUi, CaseWithoutBusesRefuses) {
     ui::GisDataForm form(m_context, m_prompt);
     EXPECT_FALSE(form.Loaded());
     EXPECT_EQ(FirstMessage(), "No bus was defined!");
+}
+
+TEST_F(GisDataUi, ToolbarHoldsTheFourMapTools) {
+    ui::GisDataForm form(m_context, m_prompt);
+    ASSERT_TRUE(form.Loaded()) << FirstMessage();
+    auto* bar = Child<QWidget>(form, "Toolbar1");
+    ASSERT_NE(bar, nullptr);
+    const auto buttons = bar->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 4);
+    const char* tips[4] = {"Arrow Tool", "Zoom In Tool", "Zoom Out Tool", "Pan Tool"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(buttons[i]->toolTip(), tips[i]);
+        EXPECT_EQ(buttons[i]->isChecked(), i == 0) << tips[i];
+    }
+    buttons[3]->click();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(buttons[i]->isChecked(), i == 3) << tips[i];
 }
 
 TEST_F(GisDataUi, GisDataScreenshot) {
