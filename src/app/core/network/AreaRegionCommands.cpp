@@ -190,21 +190,21 @@ void FillRegionAreaLists(tq::db::Connection& db, long long regionId, TwoListMode
                          const std::function<void(const std::exception&)>& assignedFailed) {
     lists.left.clear();
     lists.right.clear();
-    {
-        tq::db::Statement st = db.Prepare(
-            "SELECT LoadArea.LoadAreaID, LoadArea.LoadAreaName, COALESCE(Region.RegionName, 'None') FROM LoadArea "
-            "LEFT JOIN Region ON LoadArea.RegionID = Region.RegionID WHERE COALESCE(LoadArea.RegionID, 0) <> ?1 "
-            "ORDER BY LoadArea.LoadAreaName, LoadArea.LoadAreaID");
+    // Rows of (LoadAreaID, LoadAreaName, region name) for the region.
+    const auto read = [&](const char* sql, std::vector<ListRow>& into) {
+        tq::db::Statement st = db.Prepare(sql);
         st.Bind(1, regionId);
-        while (st.Step()) lists.left.push_back({st.GetText(1), st.GetText(2), st.GetInt64(0), false});
-    }
+        while (st.Step()) into.push_back({st.GetText(1), st.GetText(2), st.GetInt64(0), false});
+    };
+    read("SELECT LoadArea.LoadAreaID, LoadArea.LoadAreaName, COALESCE(Region.RegionName, 'None') FROM LoadArea "
+         "LEFT JOIN Region ON LoadArea.RegionID = Region.RegionID WHERE COALESCE(LoadArea.RegionID, 0) <> ?1 "
+         "ORDER BY LoadArea.LoadAreaName, LoadArea.LoadAreaID",
+         lists.left);
     try {
-        tq::db::Statement st = db.Prepare(
-            "SELECT LoadArea.LoadAreaID, LoadArea.LoadAreaName, Region.RegionName FROM LoadArea INNER JOIN Region ON "
-            "LoadArea.RegionID = Region.RegionID WHERE Region.RegionID = ?1 ORDER BY LoadArea.LoadAreaName, "
-            "LoadArea.LoadAreaID");
-        st.Bind(1, regionId);
-        while (st.Step()) lists.right.push_back({st.GetText(1), st.GetText(2), st.GetInt64(0), false});
+        read("SELECT LoadArea.LoadAreaID, LoadArea.LoadAreaName, Region.RegionName FROM LoadArea INNER JOIN Region ON "
+             "LoadArea.RegionID = Region.RegionID WHERE Region.RegionID = ?1 ORDER BY LoadArea.LoadAreaName, "
+             "LoadArea.LoadAreaID",
+             lists.right);
     } catch (const std::exception& e) {
         if (!assignedFailed) throw;
         assignedFailed(e);
