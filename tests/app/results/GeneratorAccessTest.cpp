@@ -99,6 +99,10 @@ TEST_F(GeneratorAccessTest, ChartCurvesOfOneVariableAndOfSeveral) {
     const std::vector<int> match = MatchPlottedUnits(file.Units(), {"UNIT1", "Gone"}, {}, false);
     EXPECT_EQ(match, (std::vector<int>{0, -1, 0}));
     EXPECT_EQ(MatchPlottedUnits(file.Units(), {"x", "y"}, {103, 101}, true), (std::vector<int>{1, -1, 0}));
+    // Names are matched as written, only without regard to case: blanks count.
+    const std::vector<results::GeneratorDirectoryEntry> spaced = {{"Gas", 1, "1"}, {"Gas ", 2, "1"}, {" gas", 3, "1"}};
+    EXPECT_EQ(MatchPlottedUnits(spaced, {"GAS "}, {}, false), (std::vector<int>{-1, 0, -1}));
+    EXPECT_EQ(MatchPlottedUnits(spaced, {"gas", " GAS"}, {}, false), (std::vector<int>{0, -1, 1}));
     const auto first = HourRecordIndex(file.Header(), 1, 1, 2020, 1, 2);
     ASSERT_TRUE(first);
     std::vector<float> reference, cells;

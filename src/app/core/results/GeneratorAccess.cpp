@@ -290,12 +290,12 @@ std::vector<int> MatchPlottedUnits(const std::vector<results::GeneratorDirectory
                                    bool savedKeys) {
     std::unordered_map<std::string, int> placeOf;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string k = savedKeys ? std::to_string(i < keys.size() ? keys[i] : 0) : ToUpperAscii(TrimCopy(names[i]));
+        const std::string k = savedKeys ? std::to_string(i < keys.size() ? keys[i] : 0) : ToUpperAscii(names[i]);
         placeOf.emplace(k, static_cast<int>(i));
     }
     std::vector<int> match;
     for (const auto& u : units) {
-        const auto it = placeOf.find(savedKeys ? std::to_string(u.keyOrBus) : ToUpperAscii(TrimCopy(u.name)));
+        const auto it = placeOf.find(savedKeys ? std::to_string(u.keyOrBus) : ToUpperAscii(u.name));
         match.push_back(it == placeOf.end() ? -1 : it->second);
     }
     return match;
