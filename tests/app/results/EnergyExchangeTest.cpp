@@ -91,6 +91,32 @@ TEST_F(EnergyExchangeTest, AreaExchangeSignedAsExport) {
                   tou.GetHourLabel(day, 1, "Integer") + ",33,-7,40\r\n");
 }
 
+TEST_F(EnergyExchangeTest, ParallelCircuitsToldApartByTheirWrittenIdentifier) {
+    // Three circuits between buses 10 and 20: "1", " 1" and "b"; each tie takes
+    // only the record of its own circuit (letter case aside).
+    testing::ResultBytes b;
+    b.Header(2020, 1, 1, 2020, 1, 1).I32(3);
+    b.Branch(10, 20, "1", 100).Branch(10, 20, " 1", 100).Branch(10, 20, "b", 100);
+    for (int h = 0; h < 24; ++h) b.F32(50).F32(7).F32(300);
+    b.Save(path);
+    ResultFileAccess file;
+    std::string error;
+    ASSERT_TRUE(file.OpenHourly(path, ElementKind::Line, 1, error)) << error;
+    struct Case {
+        std::string circuit;
+        float expected;
+    };
+    const Case cases[] = {{"1", 50}, {" 1", 7}, {"B", 300}, {"1 ", 0}, {"2", 0}};
+    for (const Case& c : cases) {
+        ExchangeNeighbour n;
+        n.name = "Y";
+        n.ties.push_back({10, 20, c.circuit, 1});
+        std::vector<std::vector<float>> exchange;
+        ASSERT_TRUE(ComputeExchange(file, {n}, 0, 1, exchange, error)) << error;
+        EXPECT_EQ(exchange[0][0], c.expected) << "'" << c.circuit << "'";
+    }
+}
+
 TEST_F(EnergyExchangeTest, RegionsUntrackedTiesAndNoBoundary) {
     // R1 holds X and O'Hare: only the X-Y ties cross its boundary.
     const auto r1 = BoundaryBranches(db, true, "R1");

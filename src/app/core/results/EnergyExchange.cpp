@@ -100,14 +100,14 @@ bool ComputeExchange(const ResultFileAccess& branchFile, const std::vector<Excha
     for (std::size_t k = 0; k < neighbours.size(); ++k)
         for (const auto& t : neighbours[k].ties)
             tieOf.emplace(std::to_string(t.fromBus) + "_" + std::to_string(t.toBus) + "_" +
-                              ToUpperAscii(TrimCopy(t.circuit)),
+                              ToUpperAscii(t.circuit),
                           std::make_pair(k, t.direction));
     const auto& dir = branchFile.Directory().branches;
     std::vector<std::pair<std::size_t, std::pair<std::size_t, int>>> mapped;
     for (std::size_t i = 0; i < dir.size(); ++i) {
         const auto& b = dir[i].branch;
         const auto it = tieOf.find(std::to_string(b.fromBus) + "_" + std::to_string(b.toBus) + "_" +
-                                   ToUpperAscii(TrimCopy(b.circuit)));
+                                   ToUpperAscii(b.circuit));
         if (it != tieOf.end()) mapped.push_back({i, it->second});
     }
     exchange.assign(neighbours.size(), std::vector<float>(static_cast<std::size_t>(hours), 0.0f));
