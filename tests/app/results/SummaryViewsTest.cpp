@@ -223,12 +223,19 @@ TEST(SummaryViewExports, AggregateSummaryOpensItsReportWithTheNormalPointer) {
         const char* name;
         bool monthly, study;
         int lastYear;
+        const char* chosen = "Summary_2020.csv";
+        const char* opened = "Summary_2020.csv";  // the report file that opens
     };
+    // A chosen name without a year is never written itself when the study has
+    // several years: the first year's report opens, never an older file of
+    // the chosen name.
     for (const Case& c : std::vector<Case>{{"yearly", false, false, 2020},
                                            {"monthly", true, false, 2020},
                                            {"study", false, true, 2020},
                                            {"yearly, two years", false, false, 2021},
-                                           {"monthly, two years", true, false, 2021}}) {
+                                           {"monthly, two years", true, false, 2021},
+                                           {"last year chosen", false, false, 2021, "Summary_2021.csv", "Summary_2021.csv"},
+                                           {"no year chosen", true, false, 2021, "Summary.csv", "Summary_2020.csv"}}) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
@@ -260,7 +267,9 @@ TEST(SummaryViewExports, AggregateSummaryOpensItsReportWithTheNormalPointer) {
         tou.SetHolidays({});
         RecordedChartWindows charts;
         ScriptedPrompt prompt;
-        const std::string chosen = (dir / "Summary_2020.csv").string();
+        testing::WriteText((dir / "Summary.csv").string(), "an older report\r\n");
+        const std::string chosen = (dir / c.chosen).string();
+        const std::string opened = (dir / c.opened).string();
         prompt.QueuePath(chosen);
         ViewServices services{context, prompt, charts, tou, {}, {}, {}, {}};
         std::vector<std::string> events;
@@ -269,8 +278,8 @@ TEST(SummaryViewExports, AggregateSummaryOpensItsReportWithTheNormalPointer) {
         const ViewState view{settings, options, model, 2020, OleDateTime(2020, 1, 1), OleDateTime(2020, 1, 1)};
         EXPECT_TRUE(aggregate_view::ExportSummary(view, services, c.monthly, c.study));
         EXPECT_TRUE(prompt.Messages().empty());
-        EXPECT_EQ(events, (std::vector<std::string>{"on", "off", "open " + chosen}));
-        EXPECT_TRUE(std::filesystem::exists(chosen));
+        EXPECT_EQ(events, (std::vector<std::string>{"on", "off", "open " + opened}));
+        EXPECT_TRUE(std::filesystem::exists(opened));
     }
     std::filesystem::remove_all(dir);
 }

@@ -139,7 +139,8 @@ void TakePeriod(Report& c, const Period& p) {
 // reported and opened.
 bool FinishYears(const std::string& path, int years, int startYear, ViewServices& services, std::string* written) {
     // The chosen file opens when it is one of the year files; a name
-    // without a year opens the first year's file.
+    // without a year is never written itself, so the first year's file
+    // opens (never an older file that happens to bear the chosen name).
     std::string shown = years == 1 ? path : YearFileName(path, startYear);
     for (int y = startYear; y < startYear + years; ++y)
         if (YearFileName(path, y) == path) shown = path;
