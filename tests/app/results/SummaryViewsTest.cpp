@@ -210,6 +210,21 @@ TEST(SummaryViewExports, AggregateReportWriterToldByTheDescriptionAlone) {
         EXPECT_NE(shown.find(taken.filename().string()), std::string::npos) << shown;
         EXPECT_EQ(prompt.Shown()[0].icon, MsgIcon::None);
     }
+    // From the dialog: a study report that was not written is not opened
+    // (no older file of that name shown as this export's report), and the
+    // export counts as failed.
+    {
+        const auto taken = dir / "study_taken.csv";
+        ViewServices services{context, prompt, charts, tou, {}, {}, {}, {}};
+        std::vector<std::string> opened;
+        services.openFile = [&](const std::string& path) { opened.push_back(path); };
+        prompt.ClearShown();
+        prompt.QueuePath(taken.string());
+        EXPECT_FALSE(aggregate_view::ExportSummary(view, services, false, true));
+        ASSERT_EQ(prompt.Messages().size(), 1u);
+        EXPECT_NE(prompt.Messages()[0].find(taken.filename().string()), std::string::npos);
+        EXPECT_TRUE(opened.empty());
+    }
     std::filesystem::remove_all(dir);
 }
 
