@@ -97,6 +97,12 @@ TEST(GisLayers, MovedLayerDrawsOnTop) {
     EXPECT_FALSE(set.Move("None", 1));
     EXPECT_TRUE(set.Remove("Bus.tab"));
     EXPECT_EQ(set.Layers().size(), 2u);
+    // A created layer goes on top; one already there stays where it is.
+    set.EnsureOnTop("Bus.tab");
+    set.EnsureOnTop("Branch.tab");
+    EXPECT_EQ(set.Position("Bus.tab"), 1);
+    EXPECT_EQ(set.Position("Contour.tab"), 2);
+    EXPECT_EQ(set.Position("Branch.tab"), 3);
 }
 
 // The six-bus network with places: buses 101..104 in Texas, 201 and 202 in

@@ -16,6 +16,12 @@ MapLayer& LayerSet::Ensure(const std::string& name) {
     return m_layers.back();
 }
 
+MapLayer& LayerSet::EnsureOnTop(const std::string& name) {
+    if (MapLayer* found = Find(name)) return *found;
+    m_layers.insert(m_layers.begin(), MapLayer{name, {}});
+    return m_layers.front();
+}
+
 MapLayer* LayerSet::Find(const std::string& name) {
     for (MapLayer& l : m_layers)
         if (l.name == name) return &l;

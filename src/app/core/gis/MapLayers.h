@@ -72,6 +72,9 @@ class LayerSet {
 public:
     // The layer named `name`; appended at the bottom when missing.
     MapLayer& Ensure(const std::string& name);
+    // The layer named `name`; a missing one is created at position 1 (top),
+    // where the map places a layer it creates.
+    MapLayer& EnsureOnTop(const std::string& name);
     MapLayer* Find(const std::string& name);
     const MapLayer* Find(const std::string& name) const;
     bool Remove(const std::string& name);

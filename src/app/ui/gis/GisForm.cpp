@@ -461,7 +461,7 @@ void GisForm::Update() {
     for (const char* name : {kBusLayer, kBranchLayer}) {
         std::error_code ec;
         fs::remove(folder / name, ec);
-        m_layers.Ensure(name);
+        m_layers.EnsureOnTop(name);
     }
     const auto feature = static_cast<GisFeature>(m_feature->currentIndex());
     const bool index = feature == GisFeature::LineFlow || feature == GisFeature::ShadowPrice ||
@@ -540,7 +540,8 @@ void GisForm::Update() {
             m_prompt.MessageBox(std::string("ResetSolutionIndex Error: ") + e.what());
         }
     }
-    OrderLayers();
+    // The layers stay where they are: only the contour display and "Last
+    // Result" order them.
     RefreshLabelSize();
     SaveLayers();
 }

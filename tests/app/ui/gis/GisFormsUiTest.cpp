@@ -148,8 +148,18 @@ TEST_F(GisFormUi, StoredIndexDrawsAndReopensFromTheCaseFolder) {
     form.findChild<QCheckBox*>("ChkValue")->setChecked(true);
     for (int i = 0; i < kVoltageClasses; ++i)
         form.findChild<QCheckBox*>(QString("chkLinekV_%1").arg(i))->setChecked(i < 3);
+    std::vector<std::string> before;
+    for (const MapLayer& l : form.Layers().Layers()) before.push_back(l.name);
     form.findChild<QPushButton*>("cmdGISUpdate")->click();
     EXPECT_TRUE(m_prompt.Messages().empty()) << FirstMessage();
+    // The two layers are created on top, "Branch.tab" last and so above
+    // "Bus.tab"; the base map keeps its order below them.
+    {
+        std::vector<std::string> after;
+        for (const MapLayer& l : form.Layers().Layers()) after.push_back(l.name);
+        before.insert(before.begin(), {kBranchLayer, kBusLayer});
+        EXPECT_EQ(after, before);
+    }
     // The progress bar went to its end (the labels resized last); the status
     // text stays as the re-sizing left it.
     auto* bar = form.findChild<QProgressBar*>("ProgressBar1");
