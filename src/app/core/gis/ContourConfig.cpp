@@ -35,7 +35,7 @@ bool ParseNumber(const std::string& text, double& out) {
 
 std::string ContourConfigText(const ContourConfig& c) {
     std::string out;
-    auto pair = [&](const std::string& key, const std::string& value) { out += key + "\n " + value + "\n"; };
+    auto pair = [&](const std::string& key, const std::string& value) { out += key + "\r\n " + value + "\r\n"; };
     pair("Component", c.component);
     pair("Variable", c.variable);
     pair("Year", c.year);
@@ -62,15 +62,39 @@ std::string ContourConfigText(const ContourConfig& c) {
     return out;
 }
 
-ContourConfig ParseContourConfig(const std::string& text, ContourConfig c) {
+namespace {
+
+// The keys whose value is a number: breakpoints, colour components, slider
+// positions and the shape option.
+bool NumericKey(const std::string& key) {
+    if (key == "Shape Selection") return true;
+    for (const char* k : kSliderKeys)
+        if (key == k) return true;
+    for (const char* k : kRampKeys)
+        for (const char* part : {" Value", " Red", " Green", " Blue"})
+            if (key == std::string(k) + part) return true;
+    return false;
+}
+
+}  // namespace
+
+ContourConfig ParseContourConfig(const std::string& text, ContourConfig c, std::string* error) {
+    if (error) error->clear();
     std::istringstream in(text);
     std::string key, value;
+    int line = 0;
     while (std::getline(in, key)) {
+        line += 2;
         if (!std::getline(in, value)) value.clear();
         if (!value.empty() && value.back() == '\r') value.pop_back();  // CR LF lines
         key = TrimCopy(key, " \t\r");
         double v = 0;
         const bool number = ParseNumber(value, v);
+        if (!number && NumericKey(key)) {
+            // The settings read so far stay; the rest of the file is not read.
+            if (error) *error = "line " + std::to_string(line) + ": the value of \"" + key + "\" is no number: \"" + TrimCopy(value) + "\"";
+            return c;
+        }
         if (key == "individual Hour") {
             if (number && v == 1) c.individualHour = true;
         } else if (key == "Period Average") {

@@ -27,8 +27,10 @@ struct ContourConfig {
 };
 
 std::string ContourConfigText(const ContourConfig& config);
-// Unknown keys are skipped with their value; a value that is no number,
-// and a state or province index out of range, is ignored.
-ContourConfig ParseContourConfig(const std::string& text, ContourConfig start = {});
+// Unknown keys are skipped with their value; a state or province index that
+// is no number or out of range is ignored. A breakpoint, colour, slider or
+// shape value that is no number ends the reading: the settings read before
+// it are returned and `error` names its line and key.
+ContourConfig ParseContourConfig(const std::string& text, ContourConfig start = {}, std::string* error = nullptr);
 
 }  // namespace tq::app::gis

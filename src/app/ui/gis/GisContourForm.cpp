@@ -448,7 +448,8 @@ bool GisContourForm::LoadConfig() {
     start.sliders = {m_resolution->value(), m_influence->value(), m_fuzzy->value(), m_brightness->value()};
     start.shape = m_areaIndex;
     start.individualHour = m_timeOption->checkedId() == 1;
-    const ContourConfig c = ParseContourConfig(text.str(), start);
+    std::string error;
+    const ContourConfig c = ParseContourConfig(text.str(), start, &error);
     m_timeOption->button(c.individualHour ? 1 : 0)->click();
     m_resolution->setValue(c.sliders[0]);
     m_influence->setValue(c.sliders[1]);
@@ -473,6 +474,11 @@ bool GisContourForm::LoadConfig() {
         if (!c.valueTexts[static_cast<std::size_t>(i)].empty())
             m_breaks[static_cast<std::size_t>(i)]->setText(QString::fromStdString(c.valueTexts[static_cast<std::size_t>(i)]));
     PaintSwatches();
+    if (!error.empty()) {
+        // What was read before the bad value stays set.
+        m_prompt.MessageBox("Error Occured. Err=" + *path + ", " + error);
+        return false;
+    }
     m_dataReady = true;
     return true;
 }

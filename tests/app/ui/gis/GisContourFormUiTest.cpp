@@ -216,6 +216,24 @@ TEST_F(GisContourUi, ASliderTipFollowsTheUsersMove) {
     EXPECT_EQ(fuzzy->toolTip(), "Value = 6");
 }
 
+// A breakpoint that is no number stops the load with an error naming the
+// file and line: what was read before it stays set, Draw still needs data.
+TEST_F(GisContourUi, ALoadedBreakpointThatIsNoNumberIsAnError) {
+    ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
+    const std::string path = (m_folder / "Bad.txt").string();
+    std::ofstream(path) << "Fuzzy Degree\r\n 2\r\nNormal Value\r\n zero\r\nMinimum Value\r\n -5\r\n";
+    m_prompt.QueuePath(path);
+    EXPECT_FALSE(form.LoadConfig());
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_EQ(m_prompt.Messages()[0],
+              "Error Occured. Err=" + path + ", line 4: the value of \"Normal Value\" is no number: \"zero\"");
+    EXPECT_EQ(form.findChild<QSlider*>("SldFuzzy")->value(), 2);
+    EXPECT_EQ(form.Ramp().values[2], 0);
+    EXPECT_EQ(form.Ramp().values[4], -10000);
+    EXPECT_FALSE(form.Draw());
+    EXPECT_EQ(m_prompt.Messages().back(), "Simulation result needs to be retrieved first.");
+}
+
 TEST_F(GisContourUi, StateAndProvinceBoxesSetTheSelection) {
     ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
     EXPECT_EQ(form.height(), 496);  // 7450 twips; 10200 with the boxes shown
