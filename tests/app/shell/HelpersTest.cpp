@@ -175,6 +175,18 @@ TEST(TextHelpers, PathsTextsAndMasks) {
     EXPECT_FALSE(ExceedsCostLimit(100, "VOM"));
     EXPECT_TRUE(ExceedsCostLimit(100.5, "VOM"));
     EXPECT_FALSE(ExceedsCostLimit(1e9, "Other"));
+    // Each kind at its limit passes and just above it exceeds; the value is
+    // taken in single precision, and kinds match as written.
+    const std::pair<const char*, double> limits[] = {{"VOM", 100},      {"FOM", 10000},
+                                                     {"MinGen", 1000},  {"MaxCap", 1000},
+                                                     {"MonthEnergy", 1e6}, {"Pvalue", 1}};
+    for (const auto& [kind, limit] : limits) {
+        EXPECT_FALSE(ExceedsCostLimit(limit, kind)) << kind;
+        EXPECT_TRUE(ExceedsCostLimit(limit * 1.001, kind)) << kind;
+    }
+    EXPECT_FALSE(ExceedsCostLimit(1.00000001, "Pvalue"));  // 1 as a Single
+    EXPECT_FALSE(ExceedsCostLimit(2, "pvalue"));
+    EXPECT_FALSE(ExceedsCostLimit(200, "vom"));
     EXPECT_EQ(EngineVersionLabel(""), "Engine Version: No version info available.");
     EXPECT_EQ(EngineVersionLabel("1.0"), "Engine Version: 1.0\r\n");
     EXPECT_EQ(VersionLabel("/no/such/folder"), "About.txt is missing!");

@@ -1043,11 +1043,17 @@ TEST_F(ShellWindowTest, TimeOfUseFromTheOpenCase) {
                                {"Week Day On-Peak End Hour", "23"}, {"Weekend Definition", "1"}})
         c.Execute("UPDATE SimulationControl SET Value = ?1 WHERE Name = ?2", {value, name});
     c.Execute("INSERT INTO Holiday (Name, Date) VALUES ('Independence Day', '7/5/2010')");
+    // A date stored with a time of day is a holiday for the whole day.
+    c.Execute("INSERT INTO Holiday (Name, Date) VALUES ('Christmas Eve', '12/24/2010 10:00 AM')");
     TimeOfUse tou;
     tou.LoadHolidays(c);
     tou.LoadSettings(c);
     EXPECT_EQ(tou.FirstWeekendDay(), 6);
     EXPECT_TRUE(tou.IsHoliday(OleDateTime(2010, 7, 5)));
+    EXPECT_TRUE(tou.IsHoliday(OleDateTime(2010, 12, 24)));
+    EXPECT_FALSE(tou.IsHoliday(OleDateTime(2010, 12, 25)));
+    EXPECT_FALSE(tou.IsOnPeakHour(12, 358, 2010, 8));  // Friday 24 December: the holiday window
+    EXPECT_TRUE(tou.IsOnPeakHour(12, 357, 2010, 8));   // Thursday 23 December
     EXPECT_TRUE(tou.IsOnPeakHour(7, 187, 2010, 8));    // Tuesday 6 July
     EXPECT_FALSE(tou.IsOnPeakHour(7, 187, 2010, 23));
     EXPECT_FALSE(tou.IsOnPeakHour(7, 186, 2010, 8));   // the holiday: window 1 to 1

@@ -75,6 +75,39 @@ TEST_F(BatchRunTest, ListEditingAndFiles) {
     WriteFile(list, " case , PROJECT,full path \nA,B,C\n");
     EXPECT_EQ(other.Load(list), std::nullopt);
     EXPECT_EQ(other.rows.size(), 1u);
+
+    // The fields run on across line breaks, three to a row; a file that ends
+    // inside a row is an error naming it, and the rows before it stay; one
+    // without its three headers is an error and the list stays.
+    struct Case {
+        const char* text;
+        const char* rows;  // the listed rows' fields, "|" between rows
+        bool error;
+    };
+    const Case cases[] = {
+        {"Case, Project\r\nFull Path, A\r\nB, C\r\n", "A,B,C", false},
+        {"Case, Project, Full Path, A, B, C, D, E, F\r\n", "A,B,C|D,E,F", false},
+        {"Case, Project, Full Path\r\nA,B,C\r\nD,E\r\n", "A,B,C", true},
+        {"", "A,B,C", true},
+        {"Case, Project\r\n", "A,B,C", true},
+    };
+    for (const Case& k : cases) {
+        WriteFile(list, k.text);
+        if (k.error) {
+            try {
+                other.Load(list);
+                ADD_FAILURE() << k.text;
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find(list), std::string::npos) << e.what();
+            }
+        } else {
+            EXPECT_EQ(other.Load(list), std::nullopt) << k.text;
+        }
+        std::string rows;
+        for (const BatchRow& r : other.rows)
+            rows += (rows.empty() ? "" : "|") + r.caseName + "," + r.project + "," + r.fullPath;
+        EXPECT_EQ(rows, k.rows) << k.text;
+    }
 }
 
 TEST_F(BatchRunTest, OneFailingCaseOfThree) {

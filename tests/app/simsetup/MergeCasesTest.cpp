@@ -277,6 +277,39 @@ TEST_F(MergeCasesTest, OneRowIsByteIdenticalAndTruncatedSourceFails) {
     EXPECT_NE(prompt.Messages()[0].find("HourlyBus_2021.bin"), std::string::npos);
     EXPECT_EQ(prompt.Shown()[0].icon, MsgIcon::None);
     EXPECT_EQ(prompt.Messages()[1], "Merge failed; the merged case has no valid results.");
+    // The log holds the list of what was to be merged, closed before the
+    // files were merged: the error is not in it.
+    const std::string log = ReadFile(context.CasePath + "/Merge_Log.txt");
+    EXPECT_EQ(log.rfind("Time & Date: ", 0), 0u) << log;
+    const std::string tail = "\r\n\r\nSelected Binary Files:\r\nBus\r\n";
+    ASSERT_GE(log.size(), tail.size());
+    EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+    EXPECT_EQ(log.find("Err="), std::string::npos) << log;
+}
+
+// A source whose database lacks one of the parameter rows the list shows is
+// not listed: Add says nothing, Import tells the error and keeps the rows
+// read before it.
+TEST_F(MergeCasesTest, ASourceWithoutItsParameterRowIsNotListed) {
+    const std::string a = Source("A", "1/1/2020", "6/30/2020"), b = Source("B", "7/1/2020", "12/31/2020");
+    {
+        db::Connection c(b + "/TQ Case Template.mdb");
+        c.Execute("DELETE FROM SimulationControl WHERE ParameterID = 12");
+    }
+    MergeCases m(context, prompt);
+    EXPECT_FALSE(m.Add(b + "/TQ Case Template.mdb"));
+    EXPECT_TRUE(m.rows.empty());
+    EXPECT_TRUE(prompt.Messages().empty()) << ::testing::PrintToString(prompt.Messages());
+    const std::string list = (root / "list.txt").string();
+    WriteFile(list, "Distributed Cases:\r\n" + a + ",\t1/1/2020,\t\r\n" + b + ",\t7/1/2020,\t\r\n" +
+                        "Selected Binary Files:\r\nBus\r\n");
+    m.Import(list);
+    ASSERT_EQ(m.rows.size(), 1u);
+    EXPECT_EQ(m.rows[0].folder, a);
+    ASSERT_EQ(prompt.Shown().size(), 1u);
+    EXPECT_EQ(prompt.Messages()[0].rfind("Error:", 0), 0u) << prompt.Messages()[0];
+    EXPECT_NE(prompt.Messages()[0].find("SimulationControl row 12"), std::string::npos) << prompt.Messages()[0];
+    EXPECT_EQ(prompt.Shown()[0].icon, MsgIcon::Information);
 }
 
 TEST_F(MergeCasesTest, MismatchedElementsAreRefused) {

@@ -163,6 +163,9 @@ void TimeOfUse::LoadHolidays(db::Connection& caseDb) {
         const db::Value v = rs.GetValue("Date");
         OleDateTime d = v.Type() == db::ValueType::Text ? ParseDateText(v.Text()) : v.AsDate();
         if (!d.IsValid()) throw std::invalid_argument("Holiday: \"" + v.AsText() + "\" is not a date");
+        // A stored time of day is dropped: the holiday is its whole date, as
+        // the engine reads it (year, month and day), so that an hour is
+        // classed here as the run classed it.
         m_holidays.push_back(OleDateTime(d.GetYear(), d.GetMonth(), d.GetDay()));
     }
     m_holidaysLoaded = true;

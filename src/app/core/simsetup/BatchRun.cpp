@@ -100,22 +100,28 @@ void BatchRun::Save(const std::string& path) const {
 std::optional<std::string> BatchRun::Load(const std::string& path) {
     FileReader in(path);
     if (!in) throw std::runtime_error("Cannot read '" + path + "'.");
-    std::string line;
-    std::getline(in, line);
-    auto head = SplitCsvLine(line);
-    for (std::string& h : head)
-        std::transform(h.begin(), h.end(), h.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (head.size() < 3 || head[0] != "CASE" || head[1] != "PROJECT" || head[2] != "FULL PATH")
-        return std::string("This is not the proper data file.");
-    std::vector<BatchRow> loaded;
+    // The file is one run of comma-separated fields, whatever its line
+    // breaks: three headers, then three fields a row.
     std::vector<std::string> fields;
+    std::string line;
     while (std::getline(in, line)) {
         if (Trim(line).empty()) continue;
         for (std::string& f : SplitCsvLine(line)) fields.push_back(f);
     }
-    for (std::size_t i = 0; i + 2 < fields.size(); i += 3) loaded.push_back({fields[i], fields[i + 1], fields[i + 2]});
-    rows = std::move(loaded);
+    if (fields.size() < 3) throw std::runtime_error("'" + path + "' ends before its three headers.");
+    for (std::size_t i = 0; i < 3; ++i)
+        std::transform(fields[i].begin(), fields[i].end(), fields[i].begin(),
+                       [](unsigned char c) { return std::toupper(c); });
+    if (fields[0] != "CASE" || fields[1] != "PROJECT" || fields[2] != "FULL PATH")
+        return std::string("This is not the proper data file.");
+    rows.clear();
     selected = -1;
+    std::size_t i = 3;
+    for (; i + 2 < fields.size(); i += 3) rows.push_back({fields[i], fields[i + 1], fields[i + 2]});
+    // The rows read so far stay listed.
+    if (i < fields.size())
+        throw std::runtime_error("'" + path + "' ends inside a row: " + std::to_string(fields.size() - i) +
+                                 " of its three fields.");
     return std::nullopt;
 }
 

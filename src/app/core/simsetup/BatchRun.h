@@ -41,9 +41,11 @@ public:
     // Writes the list file (fields holding a comma or quote are quoted).
     // Throws std::runtime_error naming the file when it cannot be written.
     void Save(const std::string& path) const;
-    // Reads a list file; "This is not the proper data file." (list kept)
-    // when its first line is not the three headers. Throws
-    // std::runtime_error naming the file when it cannot be read.
+    // Reads a list file, its fields taken three at a time across its lines;
+    // "This is not the proper data file." (list kept) when the first three
+    // are not the headers. Throws std::runtime_error naming the file when it
+    // cannot be read, has fewer than three fields, or ends inside a row (the
+    // rows before it stay listed).
     std::optional<std::string> Load(const std::string& path);
 
     static std::string HelpText();

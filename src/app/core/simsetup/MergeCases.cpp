@@ -210,8 +210,13 @@ bool MergeCases::ReadCaseParameters(const std::string& databasePath, MergeRow& r
         return false;
     }
     db::Connection c(databasePath, db::OpenMode::ReadOnly);
+    // A parameter row the case lacks is an error (Add then lists nothing).
     auto value = [&](long id) {
-        return c.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = ?1 ORDER BY rowid LIMIT 1", {id}).AsText();
+        db::Statement st = c.Prepare("SELECT Value FROM SimulationControl WHERE ParameterID = ?1 ORDER BY rowid LIMIT 1");
+        st.Bind(1, db::Value(id));
+        if (!st.Step())
+            throw std::runtime_error("'" + databasePath + "' has no SimulationControl row " + std::to_string(id) + ".");
+        return st.GetValue(0).AsText();
     };
     row.folder = folder;
     row.startDate = value(11);
@@ -531,12 +536,17 @@ bool MergeCases::Merge() {
     };
     if (auto broken = CheckMergingRules()) {
         writeLog(*broken + "\r\n");
+        log.close();
         if (m_prompt.MessageBox("Merge cannot be processed.\r\nOpen the log file?", MsgButtons::YesNo,
                                 MsgIcon::Exclamation) == MsgResult::Yes)
             OpenInNotepad(logPath);
         return false;
     }
     writeLog(ListFileText());
+    if (!log.close()) {
+        m_prompt.MessageBox("Error Occured. Err=" + VbDescribedText("Cannot write '" + logPath + "'."));
+        return false;
+    }
     if (std::none_of(kinds.begin(), kinds.end(), [](bool b) { return b; })) {
         m_prompt.MessageBox("No component is selected for output.\r\nMerge ends.", MsgButtons::OK, MsgIcon::Exclamation);
         return false;
@@ -581,8 +591,6 @@ bool MergeCases::Merge() {
         if (status) status("");
         // Each error was told when it happened; the merge is not told as done.
         fs::remove(m_context.CasePath + "/TQStatus.txt", ec);
-        for (const std::string& e : errors) log << e << "\r\n";
-        log.flush();
         m_prompt.MessageBox("Merge failed; the merged case has no valid results.", MsgButtons::OK, MsgIcon::Critical);
         return false;
     }

@@ -198,7 +198,13 @@ void ShowHTCSettings(QWidget* parent, db::Connection& db) {
 
 void ShowLookAheadSettings(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
     app::LookAheadSettings logic;
-    logic.Load(db);
+    // A database error is told and ends the command (the program goes on).
+    try {
+        logic.Load(db);
+    } catch (const std::exception& e) {
+        prompt.MessageBox(e.what());
+        return;
+    }
     QDialog d(parent);
     d.setObjectName("frmLookAheadSetting");
     d.setWindowTitle("Look Ahead Setting");
@@ -215,10 +221,11 @@ void ShowLookAheadSettings(QWidget* parent, db::Connection& db, app::Prompt& pro
     auto* frame = new QGroupBox("Unit Type Definition", &d);
     frame->setObjectName("Frame1");
     auto* g = new QFormLayout(frame);
-    auto* bmut = NumberBox(frame, logic.baseMUT);
-    auto* bmdt = NumberBox(frame, logic.baseMDT);
-    auto* pmut = NumberBox(frame, logic.peakerMUT);
-    auto* pmdt = NumberBox(frame, logic.peakerMDT);
+    // The hour boxes take any text; OK refuses one that is no number.
+    auto* bmut = new QLineEdit(Q(logic.baseMUT), frame);
+    auto* bmdt = new QLineEdit(Q(logic.baseMDT), frame);
+    auto* pmut = new QLineEdit(Q(logic.peakerMUT), frame);
+    auto* pmdt = new QLineEdit(Q(logic.peakerMDT), frame);
     // Each box with its label before it and "Hours" after it.
     const auto hoursRow = [&](const char* label, const char* labelName, QLineEdit* box, const char* boxName,
                               const char* hoursName) {
@@ -239,9 +246,15 @@ void ShowLookAheadSettings(QWidget* parent, db::Connection& db, app::Prompt& pro
                                logic.baseMDT = bmdt->text().toStdString();
                                logic.peakerMUT = pmut->text().toStdString();
                                logic.peakerMDT = pmdt->text().toStdString();
-                               if (auto e = logic.Save(db)) {
-                                   Show(prompt, *e);
-                                   if (!e->focus.empty()) bmut->setFocus();
+                               try {
+                                   if (auto e = logic.Save(db)) {
+                                       Show(prompt, *e);
+                                       if (!e->focus.empty()) bmut->setFocus();
+                                       return;
+                                   }
+                               } catch (const std::exception& e) {
+                                   // Nothing was written; the dialog stays open.
+                                   prompt.MessageBox(e.what());
                                    return;
                                }
                                d.accept();
@@ -500,6 +513,7 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
             QObject::connect(b, &QPushButton::clicked, &d, [&] {
                 const int r = grid->currentRow();
                 if (r < 0 || r >= static_cast<int>(keys.size())) return;
+                // A failed delete is told (the program goes on; the row stays).
                 try {
                     app::MonteCarloSettings::DeleteCorrelation(db, keys[static_cast<std::size_t>(r)]);
                 } catch (const std::exception& e) {

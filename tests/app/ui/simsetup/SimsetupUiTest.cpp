@@ -395,6 +395,76 @@ TEST(SimsetupUi, RefusalsPutTheFocusOnTheirBox) {
     fs::remove_all(root);
 }
 
+// The look-ahead hour boxes take any typed text; OK refuses a text that is no
+// number (information icon, focus on the base-load MUT box) and a negative
+// hour (no icon, focus left where it was), writing nothing.
+TEST(SimsetupUi, LookAheadBoxesTakeAnyTextAndOkRefusesIt) {
+    const fs::path root = TempDir("tq_simsetup_lookahead_");
+    schema::CreateCaseDatabase(root.string());
+    db::Connection c((root / app::kCaseDBName).string());
+    app::ScriptedPrompt prompt;
+    const auto table = [&] {
+        return c.Scalar("SELECT group_concat(ParameterID || '=' || Value, ';') FROM SimulationControl").AsText();
+    };
+    const std::string stored = table();
+    struct Case {
+        const char* box;
+        const char* typed;
+        std::string message;
+        app::MsgIcon icon;
+        QString focus;
+    };
+    const Case cases[] = {
+        {"TxtPeakerMUT", "2h", "Peaker unit MUT must be a positive integer!", app::MsgIcon::Information,
+         "TxtBaseLoadMUT"},
+        {"TxtBaseLoadMDT", "-1", "Baseload unit MDT must be non-negative!", app::MsgIcon::None, "TxtBaseLoadMDT"},
+    };
+    for (const Case& k : cases) {
+        QString shown, focused;
+        QTimer::singleShot(200, [&] {
+            QWidget* form = QApplication::activeModalWidget();
+            ASSERT_NE(form, nullptr);
+            ASSERT_EQ(form->objectName(), "frmLookAheadSetting");
+            auto* box = form->findChild<QLineEdit*>(k.box);
+            ASSERT_NE(box, nullptr) << k.box;
+            box->setFocus();
+            box->clear();
+            QTest::keyClicks(box, k.typed);
+            shown = box->text();
+            auto* ok = form->findChild<QPushButton*>("CmdOK");
+            ASSERT_NE(ok, nullptr);
+            ok->click();
+            focused = form->focusWidget() ? form->focusWidget()->objectName() : QString();
+            static_cast<QDialog*>(form)->reject();
+        });
+        const std::size_t before = prompt.Shown().size();
+        ui::ShowLookAheadSettings(nullptr, c, prompt);
+        EXPECT_EQ(shown.toStdString(), k.typed);
+        ASSERT_EQ(prompt.Shown().size(), before + 1) << k.box;
+        EXPECT_EQ(prompt.Shown().back().text, k.message);
+        EXPECT_EQ(prompt.Shown().back().icon, k.icon);
+        EXPECT_EQ(focused, k.focus);
+    }
+    EXPECT_EQ(table(), stored);
+    // A database that refuses the write: the error is told and the dialog
+    // stays open.
+    db::Connection readOnly((root / app::kCaseDBName).string(), db::OpenMode::ReadOnly);
+    bool stillOpen = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        ASSERT_NE(form, nullptr);
+        form->findChild<QPushButton*>("CmdOK")->click();
+        stillOpen = form->isVisible();
+        static_cast<QDialog*>(form)->reject();
+    });
+    const std::size_t before = prompt.Shown().size();
+    ui::ShowLookAheadSettings(nullptr, readOnly, prompt);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(prompt.Shown().size(), before + 1);
+    EXPECT_EQ(table(), stored);
+    fs::remove_all(root);
+}
+
 // The hour converter's boxes take digits and the full stop only; an hour
 // past the year's end is refused with the form's warning, a year the picker
 // cannot show with the error.
