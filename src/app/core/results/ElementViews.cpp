@@ -1003,7 +1003,10 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
                 const auto& e = file.Directory().branches[b];
                 r.from = std::to_string(e.branch.fromBus);
                 r.to = std::to_string(e.branch.toBus);
+                // The record's circuit is two characters wide: circuit 1 is
+                // written "1 " in every section.
                 r.circuit = e.branch.circuit;
+                if (r.circuit.size() < 2) r.circuit.resize(2, ' ');
                 r.fromName = selected[static_cast<std::size_t>(columnOf[b])]->cells[2];
                 r.toName = selected[static_cast<std::size_t>(columnOf[b])]->cells[4];
                 r.limit = e.rating;
