@@ -111,6 +111,12 @@ TEST_F(ContingencyViewTest, ListExportAndChartOfMonitoredLines) {
         RefreshContingencies(context.CaseConnection, {settings, 2012, "1"}, "Loss of B", *model, prompt, error));
     ASSERT_EQ(model->Available().size(), 1u);
     EXPECT_EQ(MonitoredLineKey(model->Available()[0]), "Loss of B_101_102_1");
+    // Only the entry "ALL" as written lists every contingency; another text
+    // names one contingency, matched as written.
+    for (const char* filter : {"all", " ALL", "loss of b"}) {
+        ASSERT_TRUE(RefreshContingencies(context.CaseConnection, {settings, 2012, "1"}, filter, *model, prompt, error));
+        EXPECT_TRUE(model->Available().empty()) << filter;
+    }
 
     ASSERT_TRUE(RefreshContingencies(context.CaseConnection, {settings, 2012, "1"}, "ALL", *model, prompt, error));
     model->Add({0, 1});
