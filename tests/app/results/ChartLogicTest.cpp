@@ -183,6 +183,14 @@ TEST(ChartLogic, RefusesRequestsOutsideTheLimits) {
     EXPECT_THROW(ChartLogic(Hourly(1, 8785)), std::invalid_argument);
     EXPECT_THROW(ChartLogic(Hourly(0, 24)), std::invalid_argument);
     EXPECT_THROW(ChartLogic(Hourly(1, 24, "no date")), std::invalid_argument);
+    // The multi-axis window's duration chart keeps the hour-of-year x
+    // values: it needs its start date as much as the chronological one.
+    PlotRequest multiSorted = Hourly(2, 24, "no date");
+    multiSorted.multiY = true;
+    multiSorted.sorted = true;
+    EXPECT_THROW(ChartLogic{multiSorted}, std::invalid_argument);
+    multiSorted.dateStart = "2/1/2015";
+    EXPECT_EQ(ChartLogic(multiSorted).XOffset(), 745.0);
 }
 
 TEST(ChartLogic, MissingValuesSplitCurvesAndBarsAreStepped) {

@@ -111,6 +111,12 @@ TEST_F(ContingencyViewTest, ListExportAndChartOfMonitoredLines) {
         RefreshContingencies(context.CaseConnection, {settings, 2012, "1"}, "Loss of B", *model, prompt, error));
     ASSERT_EQ(model->Available().size(), 1u);
     EXPECT_EQ(MonitoredLineKey(model->Available()[0]), "Loss of B_101_102_1");
+    // Only the entry "ALL" as written lists every contingency; another text
+    // names one contingency, matched as written.
+    for (const char* filter : {"all", " ALL", "loss of b"}) {
+        ASSERT_TRUE(RefreshContingencies(context.CaseConnection, {settings, 2012, "1"}, filter, *model, prompt, error));
+        EXPECT_TRUE(model->Available().empty()) << filter;
+    }
 
     ASSERT_TRUE(RefreshContingencies(context.CaseConnection, {settings, 2012, "1"}, "ALL", *model, prompt, error));
     model->Add({0, 1});
@@ -220,6 +226,44 @@ TEST_F(ContingencyViewTest, MonthlySummaryOfAOneDayFile) {
     EXPECT_FALSE(contingency_view::ExportSummary(View(), taken, false));
     ASSERT_FALSE(prompt.Messages().empty());
     EXPECT_EQ(prompt.Messages().back().rfind("Error occured in PlotContingency:MonthYearOutput().\r\nErr=", 0), 0u);
+}
+
+// The exports show their walk of the directory on the bar before the
+// hours: the hourly export of one variable every monitored element, the
+// export of several variables the elements up to the row's own, the
+// summaries the contingencies.
+TEST_F(ContingencyViewTest, TheDirectoryWalkShowsOnTheBarBeforeTheHours) {
+    using Step = std::pair<std::int64_t, std::int64_t>;
+    struct Case {
+        const char* name;
+        std::vector<int> rows;  // available rows: 0 "1-8", 1 "1-IF A", 2 "2-7"
+        std::vector<bool> boxes;
+        bool summary;
+        std::vector<Step> walk;
+    };
+    const Case cases[] = {
+        {"one variable", {0, 1}, {true, false, false}, false, {{1, 3}, {2, 3}, {3, 3}}},
+        {"several, the first element", {0}, {true, true, false}, false, {{1, 3}}},
+        {"several, the last element", {2}, {true, true, false}, false, {{1, 3}, {2, 3}, {3, 3}}},
+        {"monthly summary", {0, 2}, {true, false, false}, true, {{1, 2}, {2, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        ASSERT_TRUE(RefreshContingencies(context.CaseConnection, {settings, 2012, "1"}, "ALL", *model, prompt, error));
+        model->Add(c.rows);
+        options->checked = c.boxes;
+        ViewServices s = Services((dir / "walk.csv").string());
+        std::vector<Step> steps;
+        s.progress = [&](std::int64_t done, std::int64_t total) { steps.emplace_back(done, total); };
+        ASSERT_TRUE(c.summary ? contingency_view::ExportSummary(View(), s, true)
+                              : contingency_view::ExportHourly(View(), s));
+        ASSERT_EQ(steps.size(), c.walk.size() + 24u);
+        EXPECT_EQ(std::vector<Step>(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(c.walk.size())),
+                  c.walk);
+        EXPECT_EQ(steps[c.walk.size()], Step(1, 24));
+        EXPECT_EQ(steps.back(), Step(24, 24));
+    }
 }
 
 // The bar goes before the section is written, and the pointer comes back

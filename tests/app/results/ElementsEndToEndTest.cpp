@@ -260,7 +260,9 @@ TEST_P(ElementsEndToEnd, LineStudySummaryAgreesWithTheBranchSummary) {
     for (++at; at < lines.size() && !lines[at].empty(); ++at, ++rows) {
         const auto c = CsvCells(lines[at]);
         ASSERT_GE(c.size(), 9u) << lines[at];
-        const auto it = listed.find(c[0] + "," + c[2] + "," + c[4]);
+        // The circuit is written two characters wide ("1 ").
+        EXPECT_EQ(c[4].size(), 2u) << lines[at];
+        const auto it = listed.find(c[0] + "," + c[2] + "," + c[4].substr(0, c[4].find_last_not_of(' ') + 1));
         ASSERT_NE(it, listed.end()) << lines[at];
         EXPECT_EQ(std::stod(c[8]), it->second.first) << lines[at];
         // Both in k$.

@@ -335,7 +335,8 @@ TEST_F(LineViewTest, ReplayedItemsKeepTheirPlotMarks) {
 // congested hour, 30 MW in 2013; line 3 has no limit.
 class LineSummaryTest : public LineViewTest {
 public:
-    void WriteYears(int trials) {
+    // `circuit` is line 1's circuit in the files and in its row.
+    void WriteYears(int trials, const std::string& circuit = "1") {
         testing::WriteText((dir / "SimulationControl.txt").string(),
                            testing::ControlText(trials > 1 ? 1 : 0, trials, "12/31/2012", "1/1/2013", "11111111",
                                                 "1011"));
@@ -344,7 +345,7 @@ public:
             testing::ResultBytes h;
             h.Header(y, y == 2012 ? 12 : 1, y == 2012 ? 31 : 1, y, y == 2012 ? 12 : 1, y == 2012 ? 31 : 1)
                 .I32(3)
-                .Branch(101, 102, "1", 100)
+                .Branch(101, 102, circuit, 100)
                 .Branch(102, 103, "a", 50)
                 .Branch(101, 103, "1", 0);
             for (int t = 1; t <= trials; ++t)
@@ -355,11 +356,37 @@ public:
             h.Save(settings.HourlyPath(y));
         }
         options = std::make_unique<PlotOptions>(ElementKind::Line, settings.map, settings.TrialChoices());
-        model->SetAvailable({{{"7", "101", "A", "102", "B", "1", "1", "5"}, ""},
+        model->SetAvailable({{{"7", "101", "A", "102", "B", circuit, "1", "5"}, ""},
                              {{"9", "101", "A", "103", "C", "1", "0", "0"}, ""}});
         model->Add({0, 1});
     }
 };
+
+// The summary record's circuit is two characters: a one-character circuit
+// is written with a blank after it in the yearly, monthly and study rows,
+// a two-character one as it stands.
+TEST_F(LineSummaryTest, CircuitsAreWrittenTwoCharactersWide) {
+    struct Case {
+        std::string circuit, written;
+    };
+    for (const Case& c : {Case{"1", "1 "}, Case{"12", "12"}}) {
+        WriteYears(1, c.circuit);
+        struct Export {
+            bool monthly, study;
+            std::size_t row;  // the first data row
+        };
+        for (const Export& e : {Export{false, false, 5}, Export{true, false, 6}, Export{false, true, 5}}) {
+            ViewServices s = Services((dir / "summary.csv").string());
+            ASSERT_TRUE(line_view::ExportSummary(View(), s, e.monthly, e.study));
+            const auto lines = SplitLines(ReadText(s.autoOutputPath));
+            ASSERT_GT(lines.size(), e.row + 1);
+            EXPECT_EQ(lines[e.row].substr(0, 13 + c.written.size()), "101,A,102,B," + c.written + ",")
+                << c.circuit << " " << e.monthly << e.study;
+            EXPECT_EQ(lines[e.row + 1].substr(0, 15), "101,A,103,C,1 ,") << e.monthly << e.study;
+        }
+        model->RemoveAll();
+    }
+}
 
 TEST_F(LineSummaryTest, YearlySectionsAndTheStudyMeanOverTheTurnOfTheYear) {
     WriteYears(1);
@@ -374,9 +401,9 @@ TEST_F(LineSummaryTest, YearlySectionsAndTheStudyMeanOverTheTurnOfTheYear) {
     EXPECT_EQ(lines[1], "(From 12/31/2012 to 12/31/2012)");
     EXPECT_EQ(lines[3], "======================On-Peak and Off-Peak Mixed======================");
     EXPECT_EQ(lines[4], h12);
-    EXPECT_EQ(lines[5], "101,A,102,B,1,10,NA,0.005,1,0.024," + GeneralDouble(10 / (100 + 0.000001)) + ",100");
+    EXPECT_EQ(lines[5], "101,A,102,B,1 ,10,NA,0.005,1,0.024," + GeneralDouble(10 / (100 + 0.000001)) + ",100");
     // No limit: the loading is the flow times a million.
-    EXPECT_EQ(lines[6], "101,A,103,C,1,7,NA,0,0,0," + GeneralDouble(7 / 0.000001) + ",0");
+    EXPECT_EQ(lines[6], "101,A,103,C,1 ,7,NA,0,0,0," + GeneralDouble(7 / 0.000001) + ",0");
     EXPECT_EQ(lines[8], "======================On-Peak Only======================");
     EXPECT_EQ(lines[17], "Line Year 2013 Summary");  // the next year's section follows at once
     EXPECT_EQ(lines[18], "(From 1/1/2013 to 1/1/2013)");
@@ -388,7 +415,7 @@ TEST_F(LineSummaryTest, YearlySectionsAndTheStudyMeanOverTheTurnOfTheYear) {
     EXPECT_EQ(lines[0], "Line Study Summary");
     EXPECT_EQ(lines[1], "(From 12/31/2012 to 1/1/2013)");
     EXPECT_EQ(lines[3], "=====================On-Peak and Off-Peak Mixed======================");
-    EXPECT_EQ(lines[5], "101,A,102,B,1,20,0,0.005,1,0.048," +
+    EXPECT_EQ(lines[5], "101,A,102,B,1 ,20,0,0.005,1,0.048," +
                             GeneralDouble((10 / (100 + 0.000001) + 30 / (100 + 0.000001)) / 2));
 
     // Monthly: one month a year, "NA" for the unrecorded price.
@@ -398,12 +425,12 @@ TEST_F(LineSummaryTest, YearlySectionsAndTheStudyMeanOverTheTurnOfTheYear) {
     EXPECT_EQ(lines[0], "Line Monthly summary for 2012");
     EXPECT_EQ(lines[4], "Month:,Dec");
     EXPECT_EQ(lines[5], h12);
-    EXPECT_EQ(lines[6], "101,A,102,B,1,10,NA,0.005,1,0.024," + GeneralDouble(10 / (100 + 0.000001)));
+    EXPECT_EQ(lines[6], "101,A,102,B,1 ,10,NA,0.005,1,0.024," + GeneralDouble(10 / (100 + 0.000001)));
     // On-peak only: Monday's 16 on-peak hours of 7 to 22, each average
     // divided by the hours plus 0.000001; the congested hour 4 is off-peak.
     EXPECT_EQ(lines[9], "");
     EXPECT_EQ(lines[10], "======================On-Peak Only======================");
-    EXPECT_EQ(lines[13].rfind("101,A,102,B,1," + GeneralDouble(160 / (16 + 0.000001)) + ",NA,0,0,0.016,", 0), 0u)
+    EXPECT_EQ(lines[13].rfind("101,A,102,B,1 ," + GeneralDouble(160 / (16 + 0.000001)) + ",NA,0,0,0.016,", 0), 0u)
         << lines[13];
 }
 
@@ -447,7 +474,7 @@ TEST_F(LineSummaryTest, AllTrialsMakeOneSectionPerDraw) {
     EXPECT_EQ(lines[draws[2]], "Monte Carlo Simulation Draw #3");
     EXPECT_EQ(lines[draws[1] - 2], "");  // an empty line before each later draw
     // Trial 2 flows 20 MW in 2012: the study mean (20 + 30) / 2.
-    EXPECT_EQ(lines[draws[1] + 7].substr(0, 17), "101,A,102,B,1,25,");
+    EXPECT_EQ(lines[draws[1] + 7].substr(0, 18), "101,A,102,B,1 ,25,");
     // The proposed names carry the trial text.
     options->trial = "2";
     prompt.QueuePath((dir / "x.csv").string());

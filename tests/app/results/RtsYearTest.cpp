@@ -245,7 +245,9 @@ TEST(RtsGmlcYearSlow, StudyCongestionHoursFollowTheHourlyFile) {
     for (++at; at < lines.size() && !lines[at].empty(); ++at, ++rows) {
         const auto c = CsvCells(lines[at]);
         ASSERT_GE(c.size(), 9u) << lines[at];
-        const Key key{c[0], c[2], c[4]};
+        // The circuit is written two characters wide ("1 ").
+        EXPECT_EQ(c[4].size(), 2u) << lines[at];
+        const Key key{c[0], c[2], c[4].substr(0, c[4].find_last_not_of(' ') + 1)};
         ASSERT_NE(listed.find(key), listed.end()) << lines[at];
         EXPECT_EQ(std::stod(c[8]), costed[key]) << lines[at];
         EXPECT_GE(std::stod(c[8]), listed[key]) << lines[at];

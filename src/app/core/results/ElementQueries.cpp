@@ -435,7 +435,9 @@ bool RefreshContingencies(db::Connection& db, const RefreshContext& c, const std
     CongestionColumns columns;
     if (!ReadCongestionColumns(c, hourly, summaryPresent, true, columns, error)) return false;
     const auto& [tch, tcc, shown, tchMask, tccMask] = columns;
-    const bool all = ToUpperAscii(TrimCopy(filter)) == "ALL";
+    // The filter's first entry "ALL" as written; any other text is the
+    // name of one contingency.
+    const bool all = filter == "ALL";
     std::vector<ElementRow> rows;
     std::size_t e = 0;
     for (std::size_t n = 0; n < dir.contingencies.size(); ++n) {

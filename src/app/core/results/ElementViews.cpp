@@ -1003,7 +1003,10 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
                 const auto& e = file.Directory().branches[b];
                 r.from = std::to_string(e.branch.fromBus);
                 r.to = std::to_string(e.branch.toBus);
+                // The record's circuit is two characters wide: circuit 1 is
+                // written "1 " in every section.
                 r.circuit = e.branch.circuit;
+                if (r.circuit.size() < 2) r.circuit.resize(2, ' ');
                 r.fromName = selected[static_cast<std::size_t>(columnOf[b])]->cells[2];
                 r.toName = selected[static_cast<std::size_t>(columnOf[b])]->cells[4];
                 r.limit = e.rating;
@@ -1154,6 +1157,9 @@ struct ColumnExport {
     // The bar goes before an error is told and, with several variables,
     // before the file opens.
     bool barHiddenFirst = false;
+    // Shows the walk of the directory on the bar once it is matched
+    // (`columnOf` as the export uses it).
+    std::function<void(const ResultFileAccess&, const std::vector<int>& columnOf, ViewServices&)> walkBar;
 };
 
 bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnExport& spec, std::string* written) {
@@ -1199,6 +1205,7 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
         const auto first = std::find(columnOf.begin(), columnOf.end(), 0);
         if (first != columnOf.end()) std::replace(first + 1, columnOf.end(), 0, -1);
     }
+    if (spec.walkBar) spec.walkBar(file, columnOf, services);
     // An interface the file lacks exports zeros; the other kinds name it.
     if (several && spec.kind != ElementKind::Interface &&
         std::find(columnOf.begin(), columnOf.end(), 0) == columnOf.end()) {
@@ -1678,6 +1685,13 @@ std::vector<int> MatchMonitored(const ResultFileAccess& file, const std::vector<
     return columnOf;
 }
 
+// The directory walk on the second bar: `passed` of `total` steps
+// (monitored elements or contingencies), one after another.
+void ShowWalk(ViewServices& services, std::int64_t passed, std::int64_t total) {
+    if (!services.progress) return;
+    for (std::int64_t i = 1; i <= passed; ++i) services.progress(i, total);
+}
+
 float Rating(const ResultFileAccess& file, std::int64_t element) {
     std::int64_t e = 0;
     for (const auto& con : file.Directory().contingencies)
@@ -1756,6 +1770,13 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         spec.empty = "Please select lines to export!";
         spec.allTrialsTitle = "Contingency Plot";
         spec.proposedName = HourlyName(view);
+        // The walk stops at the row's element (the whole directory when the
+        // file lacks it).
+        spec.walkBar = [](const ResultFileAccess&, const std::vector<int>& columnOf, ViewServices& s) {
+            const auto found = std::find(columnOf.begin(), columnOf.end(), 0);
+            const auto total = static_cast<std::int64_t>(columnOf.size());
+            ShowWalk(s, found == columnOf.end() ? total : (found - columnOf.begin()) + 1, total);
+        };
         return ExportColumns(view, services, spec, written);
     }
     if (!HourlyExportReady(view, prompt, "Please select lines to export!", vars)) return false;
@@ -1775,6 +1796,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         return false;
     }
     const std::vector<int> columnOf = MatchMonitored(file, selected);
+    ShowWalk(services, static_cast<std::int64_t>(columnOf.size()), static_cast<std::int64_t>(columnOf.size()));
     const std::int64_t hours = PeriodHours(view.start, view.end);
     const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
     const std::size_t position = static_cast<std::size_t>(view.settings.map.Position(vars[0] + 1) - 1);
@@ -2230,6 +2252,8 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         return false;
     }
     const std::vector<int> columnOf = MatchMonitored(file, selected);
+    const auto contingencies = static_cast<std::int64_t>(file.Directory().contingencies.size());
+    ShowWalk(services, contingencies, contingencies);
     // Identity and rating of each row from its element.
     struct Identity {
         std::string from, fromName, to, toName, circuit;

@@ -104,7 +104,9 @@ ChartLogic::ChartLogic(PlotRequest request) : m_request(std::move(request)) {
     const bool histogram = !r.multiY && r.option == kHistogramChart;
     const bool needsDate = !histogram && !trial;
     const OleDateTime start = ParseDateText(Trimmed(r.dateStart));
-    if (needsDate && !r.sorted && !start.IsValid())
+    // A duration chart of the one-axis window draws over ranks; every other
+    // chart with dates starts its x values at the start date's hour.
+    if (needsDate && (!r.sorted || r.multiY) && !start.IsValid())
         throw std::invalid_argument("The chart's start date \"" + r.dateStart + "\" is no date.");
 
     if (histogram) {

@@ -72,8 +72,9 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     // Lines and shifters filter by load areas or by regions: the frame
     // "Filter by Load Area" or "Filter by Region", each with its own lists;
     // buses by both at once.
-    QWidget* filters = line || shifter ? new QWidget(this) : new QGroupBox("", this);
-    auto* fl = new QHBoxLayout(filters);
+    // The contingency form lists by its contingency filter alone.
+    QWidget* filters = contingency ? nullptr : line || shifter ? new QWidget(this) : new QGroupBox("", this);
+    auto* fl = filters ? new QHBoxLayout(filters) : nullptr;
     QGroupBox* areaFrame = nullptr;
     QGroupBox* regionFrame = nullptr;
     if (line || shifter) {
@@ -102,7 +103,7 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
         fl->addWidget(areaFrame);
         fl->addWidget(regionFrame);
         regionFrame->hide();
-    } else {
+    } else if (filters) {
         m_first = new QListWidget(filters);
         m_second = new QListWidget(filters);
         m_first->setMaximumHeight(80);
@@ -112,8 +113,10 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
         fl->addWidget(m_first);
         fl->addWidget(m_second);
     }
-    left->addWidget(filters);
-    filters->setVisible(!nomogram && !interface && !contingency);  // listed without these filters
+    if (filters) {
+        left->addWidget(filters);
+        filters->setVisible(!nomogram && !interface);  // listed without these filters
+    }
     if (nomogram || interface) {
         // No filters: the refresh button stands on its own.
         m_update = new QPushButton(nomogram ? "Refresh Nomogram List" : "Refresh Interface List", this);
@@ -281,6 +284,7 @@ void ElementViewForm::FillFilters() {
     const bool shifter = m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine;
     const char* areaSql = shifter ? kTableAreaQuery : kAreaQuery;
     const char* regionSql = shifter ? kTableRegionQuery : kRegionQuery;
+    if (!m_first) return;
     FillIdFilter(m_first, m_context.CaseConnection, areaSql);
     FillIdFilter(m_second, m_context.CaseConnection, line || shifter ? areaSql : regionSql);
     if (m_filterKind) {

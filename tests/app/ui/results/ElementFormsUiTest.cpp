@@ -125,6 +125,9 @@ TEST_F(WrittenResults, ContingencyFilterRefreshAndLoadSelection) {
     EXPECT_TRUE(refresh->isVisibleTo(&form));
     for (auto* button : form.findChildren<QPushButton*>())
         EXPECT_NE(button->text().toStdString(), "Update") << button->objectName().toStdString();
+    // No area or region lists, shown or hidden: the contingency filter is
+    // the form's only filter.
+    EXPECT_TRUE(form.findChildren<QListWidget*>().isEmpty());
     auto* filter = form.findChild<QComboBox*>("ConList");
     ASSERT_NE(filter, nullptr);
     std::vector<std::string> names;
