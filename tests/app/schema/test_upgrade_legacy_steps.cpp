@@ -344,23 +344,34 @@ TEST_F(LegacyStepTest, MinimumInputsAndBidsWithoutCurves) {
 }
 
 TEST_F(LegacyStepTest, FuelSwitchTablesAndTheDummyFuel) {
+    // An existing dummy fuel is reused; its price schedule gets a default-year
+    // row only when it has no schedule row at all.
     struct Case {
         bool dummyThere;
+        const char* priorSchedule;  // a schedule row of the dummy fuel before the step, or null
         const char* id;
+        V schedule;
     };
-    for (const Case& c : {Case{false, "3"}, Case{true, "2"}}) {
-        SCOPED_TRACE(c.dummyThere ? "existing dummy fuel" : "new dummy fuel");
+    const Case cases[] = {
+        {false, nullptr, "3", {"0|0|0"}},
+        {true, nullptr, "2", {"0|0|0"}},
+        {true, "INSERT INTO FuelCostSchedule (Year, FuelID, V1, V12) VALUES (2010, 2, 5, 6)", "2", {"2010|5|6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dummyThere ? "existing dummy fuel" : "new dummy fuel") +
+                     (c.priorSchedule ? " with a schedule" : ""));
         FreshCase();
         Tables(1, {"Fuel", "FuelCostSchedule", "IOCurve"});
         db.ExecuteScript("INSERT INTO Fuel (FuelID, FuelName) VALUES (1, 'Coal'); INSERT INTO IOCurve (GeneratorKey) VALUES (4), (2);");
         if (c.dummyThere) db.Execute("INSERT INTO Fuel (FuelID, FuelName) VALUES (2, 'DummyFuel')");
         else db.Execute("INSERT INTO Fuel (FuelID, FuelName) VALUES (2, 'Gas')");
+        if (c.priorSchedule) db.Execute(c.priorSchedule);
         Run({CreateFuelCostDailyTable, CreateFuelSwitchTable, CreateFuelAssignmentTable});
         EXPECT_EQ(db::ListColumns(db, "FuelCostDaily").size(), 34u);
         EXPECT_EQ(Count("SELECT COUNT(*) FROM Fuel WHERE FuelName = 'DummyFuel'"), 1);
         EXPECT_EQ(Rows("SELECT GeneratorKey, SecondaryFuel, FSWEnabled, CAP_Multiplier, HR_Multiplier, FSW_TOL FROM FuelSwitch"),
                   (V{std::string("2|") + c.id + "|0|1|1|0", std::string("4|") + c.id + "|0|1|1|0"}));
-        EXPECT_EQ(Rows("SELECT Year, V1, V12 FROM FuelCostSchedule WHERE FuelID = " + std::string(c.id)), (V{"0|0|0"}));
+        EXPECT_EQ(Rows("SELECT Year, V1, V12 FROM FuelCostSchedule WHERE FuelID = " + std::string(c.id)), c.schedule);
         EXPECT_EQ(Rows("SELECT GeneratorKey, PctPrim_MinCap, PctPrim_IncCap7, PctSecd_MinCap, PctSecd_IncCap7 "
                        "FROM FuelAssignment"),
                   (V{"2|100|100|0|0", "4|100|100|0|0"}));
