@@ -71,14 +71,16 @@ bool ParseSimulationControlLine(const std::string& line, std::string& name, std:
     return true;
 }
 
-SimulationControlValues ReadSimulationControlFile(const std::string& path) {
+SimulationControlValues ReadSimulationControlFile(const std::string& path, bool laterLinesOverride) {
     FileReader in;
     if (std::string error; !in.TryOpen(path, error)) throw std::runtime_error(error);
     SimulationControlValues values;
     std::string line, name, value;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (ParseSimulationControlLine(line, name, value)) values.emplace(name, value);
+        if (!ParseSimulationControlLine(line, name, value)) continue;
+        if (laterLinesOverride) values[name] = value;
+        else values.emplace(name, value);
     }
     if (in.bad()) throw std::runtime_error("Cannot read \"" + path + "\"");
     return values;

@@ -27,10 +27,10 @@ void WriteSimulationControlFile(const std::string& path, const std::vector<Param
 // Name -> value of every line of the file that carries a name between double
 // quotes: the name is the text between the first pair of quotes, the value the
 // rest of the line after the blank that follows. Where a name occurs twice the
-// first line counts. Accepts CR LF and LF line ends. Throws std::runtime_error
-// naming the file when it cannot be read.
+// first line counts, or the last with laterLinesOverride. Accepts CR LF and LF
+// line ends. Throws std::runtime_error naming the file when it cannot be read.
 using SimulationControlValues = std::map<std::string, std::string>;
-SimulationControlValues ReadSimulationControlFile(const std::string& path);
+SimulationControlValues ReadSimulationControlFile(const std::string& path, bool laterLinesOverride = false);
 
 // The value stored under a name (compared exactly); nullopt when absent.
 std::optional<std::string> LookupSimulationControlValue(const SimulationControlValues& values,

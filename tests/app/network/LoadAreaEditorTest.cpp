@@ -84,6 +84,28 @@ TEST_F(LoadAreaEditorTest, NoAreaShowsTheResetValues) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS"), 0);
 }
 
+// Showing the root resets the amounts of the requirement boxes; the
+// generation percentages, check boxes and shapes keep what they showed.
+TEST_F(LoadAreaEditorTest, RootKeepsTheGenerationPercentages) {
+    m_db.Execute("INSERT INTO AreaRegionAS (ID, Type, ASType, EnforceReserve, BaseLoadPercent, GenerationPercent, "
+                 "MWReserve, LargestOnLineUnit, CapMultiplier, ShapeAdderFlag, ShapeAdderID, ShapeAdderMultiplier) "
+                 "VALUES (1, 1, 1, -1, 0.5, 0.25, 7, -1, 2, 0, 1, 3)");
+    LoadAreaEditor e;
+    e.FillTree(m_db);
+    e.Select(m_db, IndexOf(e, "N1"));
+    const ServiceBoxes shown = e.requirements.services[0];
+    ASSERT_EQ(shown.generation, "25");
+    ASSERT_EQ(shown.baseLoad, "50");
+    e.Select(m_db, -1);
+    const ServiceBoxes& root = e.requirements.services[0];
+    EXPECT_EQ(root.generation, "25");
+    EXPECT_TRUE(root.enforce);
+    EXPECT_TRUE(root.largestUnit);
+    for (const std::string* reset : {&root.baseLoad, &root.mw, &root.capMultiplier, &root.shapeMultiplier})
+        EXPECT_EQ(*reset, "0");
+    EXPECT_EQ(e.requirements.total.baseLoad, "100");
+}
+
 TEST_F(LoadAreaEditorTest, FieldsAreSavedOneByOne) {
     LoadAreaEditor e;
     e.FillTree(m_db);

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -374,6 +375,84 @@ TEST_F(MergeCasesTest, ContingencyHeaderSize) {
     ASSERT_TRUE(m.Merge()) << prompt.Messages().back();
     EXPECT_EQ(ReadFile(context.CasePath + "/HourlyContingency_2021.bin"), b.data);
     EXPECT_EQ(ReadFile(context.CasePath + "/SummaryContingency_2021.bin"), summary.data);
+}
+
+// Branch summaries of three one-day cases: the sums and the hour-weighted
+// averages are carried in single precision, as the merged file stores them.
+// The yields follow the hourly file's text and the two case files' texts.
+TEST_F(MergeCasesTest, BranchSummarySumsInSinglePrecision) {
+    const std::string a = Source("A", "1/1/2021", "1/1/2021"), b = Source("B", "1/2/2021", "1/2/2021"),
+                      c = Source("C", "1/3/2021", "1/3/2021");
+    // congestion hours, cost, average flow, shadow price, payment
+    const float values[3][5] = {{1e8f, 1e8f, 4194304.0f, 0.5f, 1.0f},
+                                {3.0f, 3.0f, 0.125f, 0.25f, 2.0f},
+                                {3.0f, 3.0f, 0.125f, 0.25f, 4.0f}};
+    int day = 1;
+    for (const std::string& f : {a, b, c}) {
+        const auto head = [&](Bytes& x) {
+            x.Header(2021, 1, day, 2021, 1, day).I32(1).I32(1).I32(2).Field("1", 2).F32(100);
+        };
+        Bytes hourly, summary;
+        head(hourly), head(summary);
+        for (int i = 0; i < 24 * 2; ++i) hourly.F32(static_cast<float>(day));  // flags 1100: two values
+        for (float v : values[day - 1]) summary.F32(v);
+        hourly.Save(f + "/HourlyBranch_2021.bin");
+        summary.Save(f + "/SummaryBranch_2021.bin");
+        ++day;
+    }
+    MergeCases m(context, prompt);
+    m.kinds.fill(false);
+    m.kinds[1] = true;  // Branch
+    std::vector<std::string> events;
+    m.status = [&](const std::string& t) { events.push_back(t); };
+    m.yield = [&] { events.push_back("yield"); };
+    for (const auto& f : {a, b, c}) ASSERT_TRUE(m.Add(f + "/TQ Case Template.mdb"));
+    ASSERT_TRUE(m.Merge()) << prompt.Messages().back();
+    EXPECT_EQ(events, (std::vector<std::string>{"Creating HourlyBranch_2021.bin file...", "yield",
+                                                "Creating SummaryBranch_2021.bin file...",
+                                                "Creating TQStatus.txt file...", "yield",
+                                                "Creating SimulationControl.txt file...", "yield", ""}));
+    const std::string merged = ReadFile(context.CasePath + "/SummaryBranch_2021.bin");
+    const std::size_t head = 28 + 14;
+    ASSERT_EQ(merged.size(), head + 5 * 4);
+    EXPECT_EQ(merged.substr(0, 24), Bytes().Header(2021, 1, 1, 2021, 1, 3).data);
+    float got[5];
+    std::memcpy(got, merged.data() + head, sizeof got);
+    // 1e8 + 3 stays 1e8 in single precision, each time.
+    EXPECT_EQ(got[0], 1e8f);
+    EXPECT_EQ(got[1], 1e8f);
+    // 4194304 x 24 + 3 stays 100663296 in single; / 72 hours.
+    EXPECT_EQ(got[2], static_cast<float>(100663296.0 / 72));
+    EXPECT_EQ(got[3], static_cast<float>((0.5 * 24 + 0.25 * 24 + 0.25 * 24) / 72));
+    EXPECT_EQ(got[4], 7.0f);
+}
+
+// The recorded-variable counts come from the first case's
+// SimulationControl.txt, where a later line of a name overrides an earlier one.
+TEST_F(MergeCasesTest, LaterSettingsLinesOverrideEarlierOnes) {
+    const std::string a = Source("A", "1/1/2021", "1/1/2021");
+    {
+        std::ofstream f(a + "/SimulationControl.txt", std::ios::binary | std::ios::app);
+        f << "\"Hour Var Selection Generator\" 10000000000000000000000000\r\n"
+             "\"Emission Model Option\" 0\r\n\"Emission Group Type Indices\" 1\r\n"
+             "\"Hour Var Selection Generator\" 10000000000000000000010000\r\n"
+             "\"Emission Model Option\" 1\r\n\"Emission Group Type Indices\" 011\r\n";
+    }
+    // g1, then g22 once per emission group type (two): three values a unit.
+    Bytes hourly;
+    hourly.Header(2021, 1, 1, 2021, 1, 1).I32(1).Field("U1", 20).I32(7).Field("1", 2);
+    Bytes summary = hourly;
+    for (int i = 0; i < 24 * (1 + 3); ++i) hourly.F32(static_cast<float>(i));
+    for (int i = 0; i < 12; ++i) summary.F32(static_cast<float>(i));
+    hourly.Save(a + "/HourlyGenerator_2021.bin");
+    summary.Save(a + "/SummaryGenerator_2021.bin");
+    MergeCases m(context, prompt);
+    m.kinds.fill(false);
+    m.kinds[2] = true;  // Generator
+    ASSERT_TRUE(m.Add(a + "/TQ Case Template.mdb"));
+    ASSERT_TRUE(m.Merge()) << prompt.Messages().back();
+    EXPECT_EQ(ReadFile(context.CasePath + "/HourlyGenerator_2021.bin"), hourly.data);
+    EXPECT_EQ(ReadFile(context.CasePath + "/SummaryGenerator_2021.bin"), summary.data);
 }
 
 }  // namespace

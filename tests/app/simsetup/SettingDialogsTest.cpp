@@ -126,6 +126,21 @@ TEST_F(SettingDialogs, MonteCarlo) {
     EXPECT_EQ(mc.AddCorrelation(c, "AreaLoad", "A1", "FuelGroup", "F", "0.5"), std::nullopt);
     EXPECT_EQ(mc.AddCorrelation(c, "FuelGroup", "F", "AreaLoad", "A1", "0.5"), "The coorelation is already existing.");
     EXPECT_EQ(c.Scalar("SELECT BID FROM MonCarCorrelation").AsInt64(), 70000);
+    // The pair checks come before the value is read; a value that is no
+    // number is a run-time error, one out of range is refused; nothing stored.
+    EXPECT_EQ(mc.AddCorrelation(c, "FuelGroup", "F", "AreaLoad", "A1", "x"), "The coorelation is already existing.");
+    EXPECT_EQ(mc.AddCorrelation(c, "AreaLoad", "A1", "AreaLoad", "A1", ""),
+              "Please define correlation between different items.");
+    for (const char* bad : {"", "x"}) {
+        try {
+            (void)mc.AddCorrelation(c, "FuelGroup", "F", "FuelGroup", "G", bad);
+            ADD_FAILURE() << "accepted '" << bad << "'";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Type mismatch");
+        }
+    }
+    EXPECT_EQ(mc.AddCorrelation(c, "FuelGroup", "F", "FuelGroup", "G", "1.5"), "Please input number between 1 and 0.");
+    EXPECT_EQ(c.Scalar("SELECT count(*) FROM MonCarCorrelation").AsInt64(), 1);
     EXPECT_EQ(CheckCorrelationValue("x"), "Please input numerical value!");
     EXPECT_EQ(CheckCorrelationValue("1.5"), "Please input number between 1 and 0.");
     // Leaving the box refuses only a number out of range.

@@ -52,6 +52,7 @@ std::string AreaNameProblem(std::string_view name) {
 LoadAreaEditor::LoadAreaEditor() {
     ApplyResetValues();
     requirements.total.generation = "0";
+    for (ServiceBoxes& service : requirements.services) service.generation = "0";
     extras.loadScalar = "100";
     extras.lossPercent = "0";
     extras.baseLoadMW = "0";
@@ -63,7 +64,10 @@ void LoadAreaEditor::ApplyResetValues() {
     requirements.total.mw = "0";
     extras.variation = "0";
     extras.percentile = "0.5";
-    requirements.ResetServices();
+    // The services' "Generation %" boxes, like the check boxes and combos,
+    // keep what they show.
+    for (ServiceBoxes& service : requirements.services)
+        service.baseLoad = service.mw = service.capMultiplier = service.shapeMultiplier = "0";
 }
 
 std::vector<PanelMessage> LoadAreaEditor::FillTree(tq::db::Connection& db) {

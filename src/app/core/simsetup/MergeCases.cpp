@@ -182,6 +182,21 @@ std::size_t ValuesPerElement(ResultFile file) {
     }
 }
 
+// The recorded variables of a case, from its SimulationControl.txt; where a
+// name occurs on several lines the last one counts.
+results::OutputSelection RecordedSelection(const std::string& folder) {
+    const auto v =
+        schema::ReadSimulationControlFile(folder + "/" + schema::kSimulationControlFileName, /*laterLinesOverride=*/true);
+    auto get = [&](const char* name) { return schema::LookupSimulationControlValue(v, name).value_or(""); };
+    auto ones = [](const std::string& t) { return static_cast<int>(std::count(t.begin(), t.end(), '1')); };
+    const int emissionTypes =
+        ParseWholeNumber(Trim(get("Emission Model Option"))).value_or(0) >= 1 ? ones(get("Emission Group Type Indices")) : 0;
+    return results::OutputSelection::FromTexts(get("Hour Var Selection Generator"), get("Hour Var Selection Bus"),
+                                               get("Hour Var Selection Line"), get("Hour Var Selection Con. Mon. Line"),
+                                               get("Hour Var Selection ARZ"), emissionTypes,
+                                               ones(get("Ancillary Service Type Index")));
+}
+
 struct Source {
     std::string path;
     results::ResultDirectory dir;
@@ -377,10 +392,7 @@ std::optional<std::string> MergeCases::CheckMergingRules() const {
 
 bool MergeCases::MergeFiles(std::vector<std::string>& errors) {
     // What every source file holds, from the first case's settings.
-    const RunSettings settings = ReadRunSettings(rows.front().folder);
-    const results::OutputSelection selection = results::OutputSelection::FromTexts(
-        settings.generatorFlags, settings.busFlags, settings.lineFlags, settings.conMonFlags, settings.areaFlags,
-        settings.emissionTypes, settings.asTypes);
+    const results::OutputSelection selection = RecordedSelection(rows.front().folder);
     // Only a Monte Carlo merge counts the trials of each case.
     std::vector<long long> trials(monteCarlo ? 0 : rows.size(), 0);
     for (const MergeRow& r : rows) {
@@ -414,6 +426,7 @@ bool MergeCases::MergeFiles(std::vector<std::string>& errors) {
         }
         if (sources.empty()) return true;
         if (status) status(std::string("Creating ") + name + " file...");
+        if (!summary && !monteCarlo && yield) yield();
         const std::string target = m_context.CasePath + "/" + name;
         const std::string part = target + ".merging";
         try {
@@ -454,27 +467,34 @@ bool MergeCases::MergeFiles(std::vector<std::string>& errors) {
                 WriteBytes(out.get(), 0, head);
                 std::uint64_t pos = head.size();
                 if (summary && !monteCarlo) {
-                    // One block per case: sums added, hour averages weighted by the hours.
+                    // One block per case: sums added, hour averages weighted by the
+                    // hours. The accumulators are single precision: a sum is added
+                    // in single, value x hours in double and kept in single.
                     const std::size_t values = static_cast<std::size_t>(R / 4);
                     const std::size_t per = ValuesPerElement(file);
-                    std::vector<double> acc(values, 0.0);
-                    double totalHours = 0;
+                    std::vector<float> acc(values, 0.0f);
+                    std::int64_t totalHours = 0;
                     for (const Source& src : sources) {
                         Fd in(src.path);
                         const std::string block =
                             ReadBytes(in.get(), src.dir.DataOffset(), static_cast<std::size_t>(R), src.path);
-                        const double hours = 24.0 * results::DaysCovered(src.dir.header);
+                        const std::int64_t hours = 24LL * results::DaysCovered(src.dir.header);
                         for (std::size_t v = 0; v < values; ++v) {
-                            const double x = LoadF(block, 4 * v);
-                            acc[v] += IsHourAverage(file, v % per) ? x * hours : x;
+                            const float x = LoadF(block, 4 * v);
+                            if (IsHourAverage(file, v % per))
+                                acc[v] = static_cast<float>(static_cast<double>(acc[v]) +
+                                                            static_cast<double>(x) * static_cast<double>(hours));
+                            else
+                                acc[v] = acc[v] + x;
                         }
                         totalHours += hours;
                     }
                     std::string block(static_cast<std::size_t>(R), '\0');
                     for (std::size_t v = 0; v < values; ++v)
                         StoreF(block, 4 * v,
-                               static_cast<float>(IsHourAverage(file, v % per) && totalHours > 0 ? acc[v] / totalHours
-                                                                                                : acc[v]));
+                               IsHourAverage(file, v % per) && totalHours > 0
+                                   ? static_cast<float>(static_cast<double>(acc[v]) / static_cast<double>(totalHours))
+                                   : acc[v]);
                     WriteBytes(out.get(), pos, block);
                 } else {
                     for (const Source& src : sources) {
@@ -560,11 +580,13 @@ bool MergeCases::Merge() {
         ok = MergeFiles(errors);
         if (ok) {
             if (status) status("Creating TQStatus.txt file...");
+            if (yield) yield();
             const std::string statusPath = rows.front().folder + "/TQStatus.txt";
             FileReader statusIn(statusPath);
             const std::string statusBytes((std::istreambuf_iterator<char>(statusIn)), std::istreambuf_iterator<char>());
             if (!statusIn && !statusIn.eof()) throw std::runtime_error("Cannot read '" + statusPath + "'.");
             if (status) status("Creating SimulationControl.txt file...");
+            if (yield) yield();
             db::Connection first(rows.front().folder + "/" + m_context.CaseDBName, db::OpenMode::ReadOnly);
             std::vector<schema::ParameterDef> params;
             db::Statement st = first.Prepare("SELECT ParameterID, Name, Value, Comments FROM SimulationControl ORDER BY ParameterID");

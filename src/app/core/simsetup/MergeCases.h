@@ -34,6 +34,9 @@ public:
     bool monteCarlo = false;
     // Progress text (lblStatus); empty when idle.
     std::function<void(const std::string&)> status;
+    // Lets the window process its pending events, after the status texts of
+    // the deterministic hourly files and of the two case files.
+    std::function<void()> yield;
     // The hourglass (true) and the pointer back (false), around each of the
     // result-file merges.
     std::function<void(bool)> hourglass;

@@ -309,14 +309,16 @@ std::optional<std::string> MonteCarloSettings::AddCorrelation(db::Connection& db
     const int ta = Trim(typeA) == "AreaLoad" ? 1 : 2, tb = Trim(typeB) == "AreaLoad" ? 1 : 2;
     const std::string na = Trim(nameA), nb = Trim(nameB);
     if (ta == tb && na == nb) return std::string("Please define correlation between different items.");
-    const auto v = ParseNumber(value);
-    if (!v || *v < 0 || *v > 1) return std::string("Please input number between 1 and 0.");
     const bool exists =
         !db.Scalar("SELECT 1 FROM MonCarCorrelation WHERE (ATypeID = ?1 AND AName = ?2 AND BTypeID = ?3 AND BName = ?4) "
                    "OR (ATypeID = ?3 AND AName = ?4 AND BTypeID = ?1 AND BName = ?2)",
                    {ta, na, tb, nb})
              .IsNull();
     if (exists) return std::string("The coorelation is already existing.");
+    const auto v = ParseNumber(Trim(value));
+    if (!v) throw std::runtime_error("Type mismatch");
+    // A correlation outside 0..1 is never stored: the engine cannot draw it.
+    if (*v < 0 || *v > 1) return std::string("Please input number between 1 and 0.");
     db.Execute("INSERT INTO MonCarCorrelation (ATypeID, ATypeName, AID, AName, BTypeID, BTypeName, BID, BName, ColValue) "
                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
                {ta, Trim(typeA), ItemID(na, ta), na, tb, Trim(typeB), ItemID(nb, tb), nb,

@@ -78,7 +78,8 @@ struct MonteCarloSettings {
     bool Enabled(const std::string& control) const;
     // Type lists of the correlation editor ("AreaLoad", "FuelGroup").
     std::vector<std::string> CorrelationTypes() const;
-    // Adds a correlation pair; its refusal message otherwise.
+    // Adds a correlation pair; its refusal message otherwise. A value that is
+    // no number throws std::runtime_error "Type mismatch".
     std::optional<std::string> AddCorrelation(db::Connection& db, const std::string& typeA, const std::string& nameA,
                                               const std::string& typeB, const std::string& nameB,
                                               const std::string& value) const;

@@ -70,6 +70,9 @@ void ShowMergeCases(QWidget* parent, app::AppContext& context, app::Prompt& prom
         status->setText(Q(t));
         status->repaint();
     };
+    // Pending events are processed without user input: a click cannot start
+    // a second merge into the same files while one runs.
+    logic.yield = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     logic.hourglass = BusyPointer::Hook;
     auto show = [&](bool relabel) {
         list->clear();
