@@ -829,6 +829,34 @@ TEST_F(FuelFormsUi, TheRegionalAdjustmentListsUsableChoicesAndKeepsTypedBoxes) {
     EXPECT_NE(region->findChild<QLineEdit*>("txtResultPeak")->text(), "0");
 }
 
+// A year whose files have gone from LoadAreaLoad is told; the form keeps
+// the statistics, the typed percentage and the chart it showed.
+TEST_F(FuelFormsUi, TheRegionalAdjustmentKeepsItsFormWhenTheYearHasNoFiles) {
+    auto region = ui::MakeFuelForm(*m_env, app::FormRequest{"frmAreaLoadAdjust", "", {{"ActiveRegionName", "R1"},
+                                                                                      {"ActiveRegionID", "1"}}});
+    auto* year = region->findChild<QComboBox*>("cmbYear");
+    ASSERT_GT(year->count(), 0);
+    auto* peakPct = region->findChild<QLineEdit*>("TxtPeakPct");
+    peakPct->setText("120");
+    const QStringList boxes{"txtHistPeak", "txtHistEnergy", "TxtOldPeak", "TxtOldEnergy", "TxtTargetPeak"};
+    QStringList before;
+    for (const QString& b : boxes) before << region->findChild<QLineEdit*>(b)->text();
+    ASSERT_NE(before[0], "0");
+    QStringList titles;
+    for (const QGroupBox* box : region->findChildren<QGroupBox*>()) titles << box->title();
+    m_context.CaseConnection.Execute("DELETE FROM LoadAreaLoad");
+    m_prompt.ClearShown();
+    emit year->activated(0);
+    EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"Error in Table LoadAreaLoad!"});
+    QStringList after;
+    for (const QString& b : boxes) after << region->findChild<QLineEdit*>(b)->text();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(peakPct->text(), "120");
+    QStringList titlesAfter;
+    for (const QGroupBox* box : region->findChildren<QGroupBox*>()) titlesAfter << box->title();
+    EXPECT_EQ(titlesAfter, titles);
+}
+
 // The percentages are texts, taken as typed: one read from the area list's
 // file keeps its fraction through a click on its row and "Apply Selected";
 // the up-down arrows step to the next whole number within 0 to 200; a text
