@@ -165,6 +165,32 @@ TEST_F(RegionalAdjust, AMissingAreaFileLeavesTheRegionalStatisticsAtZero) {
     EXPECT_EQ(t->regionBefore.energy, 0.0);
 }
 
+// A year the table holds no file for is told, and the statistics, curves,
+// targets and shares shown for the last selection stay.
+TEST_F(RegionalAdjust, AYearWithoutFilesLeavesTheStatisticsAsShown) {
+    auto t = Tool();
+    ASSERT_TRUE(t->Select(1, 2010));
+    EXPECT_TRUE(t->FilesListed());
+    t->peakPct = "110";
+    t->UpdateTargets();
+    const app::LoadStats area = t->areaBefore, region = t->regionBefore;
+    const std::vector<float> curve = t->curve;
+    const std::string title = t->chartTitle, target = t->targetPeak;
+    ASSERT_FALSE(curve.empty());
+    EXPECT_FALSE(t->Select(0, 2013));
+    EXPECT_FALSE(t->FilesListed());
+    EXPECT_EQ(m_prompt.Shown().back().text, "Error in Table LoadAreaLoad!");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Load Curve Adjustment");
+    EXPECT_EQ(t->areaBefore.peak, area.peak);
+    EXPECT_EQ(t->areaBefore.energy, area.energy);
+    EXPECT_EQ(t->regionBefore.peak, region.peak);
+    EXPECT_EQ(t->regionBefore.energy, region.energy);
+    EXPECT_EQ(t->curve, curve);
+    EXPECT_EQ(t->chartTitle, title);
+    EXPECT_EQ(t->peakPct, "110");
+    EXPECT_EQ(t->targetPeak, target);
+}
+
 // A run shows its results before "Load curve adjusted!"; a run stopped by a
 // missing area file leaves the shown results and curves as they were.
 TEST_F(RegionalAdjust, ResultsShowBeforeTheClosingMessageAndAStoppedRunChangesNone) {

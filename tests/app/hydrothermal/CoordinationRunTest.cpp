@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -323,11 +324,22 @@ TEST(CoordinationRunEndToEnd, ThreeHorizonsChainTheirStorages) {
     env.showResults = [&](const CoordinationOutcome& read) {
         shown.push_back({prompt.Messages().size(), std::filesystem::exists(b.Folder() + solutionFile), read.days.size()});
     };
+    // The result page comes after the success message and before the status
+    // line is cleared.
+    std::vector<std::string> ending;
+    env.status = [&](const std::string& text) { ending.push_back("status:" + text); };
+    env.showResultPage = [&] { ending.push_back("page after " + std::to_string(prompt.Messages().size())); };
+    const auto lastTwo = [&] {
+        return ending.size() < 2 ? ending : std::vector<std::string>(ending.end() - 2, ending.end());
+    };
     CoordinationRun run(b.Db(), env, prompt);
 
     auto lt = run.Run(hydrofixture::Inputs(b, RunKind::LongTerm));
     ASSERT_EQ(lt.status, CoordinationOutcome::Status::Succeeded) << b.Files().Read(kLogFile);
     EXPECT_TRUE(Shown(prompt, kRunSucceeded));
+    EXPECT_EQ(prompt.Messages().back(), kRunSucceeded);
+    EXPECT_EQ(lastTwo(), (std::vector<std::string>{"page after " + std::to_string(prompt.Messages().size()),
+                                                    "status:"}));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].messages + 1, prompt.Messages().size());
     EXPECT_FALSE(shown[0].solutionFile);
@@ -368,6 +380,8 @@ TEST(CoordinationRunEndToEnd, ThreeHorizonsChainTheirStorages) {
     solutionFile = "Selvane_ST_Solution_ST1.csv";
     auto st = run.Run(stIn);
     ASSERT_EQ(st.status, CoordinationOutcome::Status::Succeeded) << b.Files().Read(kLogFile);
+    // No success message; the status line keeps "Retrieving Solution ...".
+    EXPECT_EQ(lastTwo(), (std::vector<std::string>{"status:Retrieving Solution ...", "page after 0"}));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].solutionFile);
     EXPECT_EQ(shown[0].days, 2u);
@@ -453,6 +467,54 @@ TEST(CoordinationRunEndToEnd, FailedOrSilentProgramEndsEveryRunKind) {
             EXPECT_EQ(prompt.Shown().back().buttons, MsgButtons::OK) << what;
             EXPECT_NE(b.Files().Read(kLogFile).find("broken input"), std::string::npos);
         }
+}
+
+// In the one-stage run a day whose start leaves no solution (or a short one)
+// has no results; the next days are still scheduled, and the run then ends
+// without a word, without the solution file and without the result page.
+TEST(CoordinationRunEndToEnd, ADayWithoutItsSolutionDoesNotStopTheNextDays) {
+    TempFolder programs;
+    const std::string real = SELVANE_PATH;
+    const struct {
+        const char* what;
+        const char* firstDay;  // what the program does at the first start
+        const char* logged;
+    } cases[] = {{"no solution", "exit 0", "wrote no Selvane_Solution.csv"},
+                 {"short solution", "printf 'Hydro Outflow\\r\\n1,5\\r\\n' > \"$1/Selvane_Solution.csv\"",
+                  "ReadSolution: "}};
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string fake = FakeProgram(programs, "first_day_" + std::to_string(++made),
+                                             "if [ -f \"$1/first_done\" ]; then exec \"" + real +
+                                                 "\" \"$@\"; fi\ntouch \"$1/first_done\"\n" + c.firstDay);
+        CaseBuilder b;
+        hydrofixture::BuildCoordinationCase(b);
+        RecordingStarter rec;
+        rec.scheduler = fake;
+        ScriptedPrompt prompt;
+        CoordinationEnvironment env = Env(b, rec);
+        std::vector<std::string> statuses;
+        env.status = [&statuses](const std::string& t) { statuses.push_back(t); };
+        int pages = 0, shown = 0;
+        env.showResultPage = [&pages] { ++pages; };
+        env.showResults = [&shown](const CoordinationOutcome&) { ++shown; };
+        CoordinationRun run(b.Db(), env, prompt);
+        auto in = InputsWithStorages(b, RunKind::ShortTermStage);
+        auto out = run.Run(in);
+        EXPECT_EQ(out.status, CoordinationOutcome::Status::Failed);
+        EXPECT_EQ(rec.Count("0"), 2);  // both days of the stage started
+        EXPECT_TRUE(std::find(statuses.begin(), statuses.end(),
+                              "Running hydro thermal short-term scheduling ... Day 2") != statuses.end());
+        EXPECT_EQ(statuses.back(), "Retrieving Solution ...");
+        EXPECT_TRUE(prompt.Messages().empty());
+        EXPECT_EQ(pages, 0);
+        EXPECT_EQ(shown, 0);
+        EXPECT_FALSE(b.Files().Exists(HorizonSolutionFileName(in)));
+        const std::string log = b.Files().Read(kLogFile);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_NE(log.find("no solution for day 1;"), std::string::npos) << log;
+    }
 }
 
 // Failures that no step of its own reports end the run without a word and

@@ -63,10 +63,6 @@ void EmissionCatalog::SetMonitor(int row, bool monitor) {
     if (row >= 0 && row < static_cast<int>(m_types.size())) m_types[row].monitor = monitor;
 }
 
-void EmissionCatalog::SetGroupType(int row, long long emissionId) {
-    if (row >= 0 && row < static_cast<int>(m_groups.size())) m_groups[row].emissionId = emissionId;
-}
-
 bool EmissionCatalog::AddType() {
     const auto answer = m_prompt.InputBox("Enter a name:");
     const std::string name(TrimBlanks(answer.value_or("")));

@@ -41,8 +41,6 @@ public:
 
     void ToggleBasis(int row);
     void SetMonitor(int row, bool monitor);
-    // The group's emission type (a listed type's ID).
-    void SetGroupType(int row, long long emissionId);
 
     // Ask a name ("Enter a name:"); false when nothing was added. A new group
     // accounts for the first listed type.

@@ -120,11 +120,14 @@ bool RegionalLoadAdjust::Select(int areaIndex, int year) {
     m_area = areaIndex;
     m_year = year;
     m_hours = 24 * DaysInYear(year);
+    std::vector<AreaFile> rows;
+    m_filesListed = false;
+    m_filesListed = AreaFiles(year, rows);
+    // Without a file for the year the statistics and curves stay as shown.
+    if (!m_filesListed) return false;
     areaBefore = regionBefore = areaAfter = regionAfter = LoadStats{};
     curve.clear();
     adjustedCurve.clear();
-    std::vector<AreaFile> rows;
-    if (!AreaFiles(year, rows)) return false;
     const std::string selected = areaIndex >= 0 && areaIndex < static_cast<int>(m_areas.size()) ? m_areas[areaIndex] : "";
     m_peakShare.assign(rows.size(), 0.0f);
     m_energyShare.assign(rows.size(), 0.0);

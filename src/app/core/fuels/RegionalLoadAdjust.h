@@ -41,8 +41,10 @@ public:
 
     // Reads every area file of the year: the shares, the statistics before
     // and after (temporary files of this run), the curves of the area.
-    // False (after the message) when the table or a file fails.
+    // False (after the message) when the table or a file fails. When the
+    // table has no file for the year nothing changes (FilesListed() false).
     bool Select(int areaIndex, int year);
+    bool FilesListed() const { return m_filesListed; }
     // The regional sum of the selected year as the chart's curves (empty when
     // not even the first file reads). False (after the message) when the
     // table has no file for the year.
@@ -88,6 +90,7 @@ private:
     int m_year = 0;
     int m_area = -1;
     int m_hours = 0;
+    bool m_filesListed = false;
     std::vector<float> m_peakShare;
     std::vector<double> m_energyShare;
     std::set<std::string> m_written;

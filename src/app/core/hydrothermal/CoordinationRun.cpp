@@ -308,6 +308,7 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
     std::vector<AreaItem> areaItems;
     for (const auto& a : out.areas) areaItems.push_back({a.AreaID, a.AreaName});
     std::vector<std::string> dates;
+    std::vector<int> daysWithoutSolution;
     for (int d : days) {
         std::string running = RunningText(in.kind);
         if (in.kind == RunKind::ShortTermStage) running += " Day " + std::to_string(d);
@@ -342,7 +343,13 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
         Status("Retrieving Solution ...");
         if (!std::filesystem::exists(folder + kSolutionFile)) {
             End(running, "Selvane wrote no " + std::string(kSolutionFile));
-            if (!shortTerm) Status("");
+            // A short-term day without its solution has no results; the
+            // next days are scheduled still.
+            if (shortTerm) {
+                daysWithoutSolution.push_back(d);
+                continue;
+            }
+            Status("");
             return out;
         }
         if (!shortTerm) {
@@ -358,7 +365,11 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
         if (!read.Complete || !StoresFilled(read.Stores, out.numPeriods)) {
             End("ReadSolution", read.Problem.empty() ? std::string(kSolutionFile) + " misses a section"
                                                       : std::string(kSolutionFile) + ": " + read.Problem);
-            if (!shortTerm) Status("");
+            if (shortTerm) {
+                daysWithoutSolution.push_back(d);
+                continue;
+            }
+            Status("");
             return out;
         }
         for (auto* store : {&read.Stores.Thermal, &read.Stores.Outflow, &read.Stores.Spillage,
@@ -367,6 +378,15 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
         out.areaThermal.push_back(AreaThermalGeneration(read.Stores, out.blocks, areaItems, out.numPeriods));
         out.days.push_back(std::move(read.Stores));
         dates.push_back(FormatDateMDY(stage.StartDate.AddDays(d - 1)));
+    }
+
+    // A short-term run with a day left without results writes no solution
+    // file and shows nothing; the status line keeps its last text.
+    if (!daysWithoutSolution.empty()) {
+        std::string list;
+        for (int d : daysWithoutSolution) list += (list.empty() ? "" : ", ") + std::to_string(d);
+        End("WriteSolution", "no solution for day " + list + "; " + solutionName + " is not written");
+        return out;
     }
 
     // 10, 11. The horizon's own solution file; the long- and mid-term runs
@@ -388,6 +408,7 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
     if (shortTerm && m_env.showResults) m_env.showResults(out);
     if (in.kind != RunKind::ShortTermStage)
         m_prompt.MessageBox(kRunSucceeded, MsgButtons::OK, MsgIcon::Exclamation);
+    if (m_env.showResultPage) m_env.showResultPage();
     if (!shortTerm) Status("");
     return out;
 }

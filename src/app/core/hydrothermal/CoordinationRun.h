@@ -65,6 +65,9 @@ struct CoordinationEnvironment {
     // mid-term runs fill them before the horizon's solution file is written,
     // the short-term runs after it, both before the success message.
     std::function<void(const CoordinationOutcome&)> showResults;
+    // Turns the form to its result pages: after the success message, before
+    // the status line is cleared.
+    std::function<void()> showResultPage;
     int lookWaitMs = 1000;
 };
 

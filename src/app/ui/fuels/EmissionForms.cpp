@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "app/core/csvx/EmissionKinds.h"
 #include "app/core/fuels/EmissionCatalog.h"
@@ -73,7 +74,7 @@ public:
         left->addLayout(ButtonRow(this, {{"Add", "cmdAdd_Type"}, {"Delete", "cmdDelete_Type"}}, tb));
         auto* right = new QVBoxLayout;
         right->addWidget(new QLabel("Emission Group:"));
-        m_groups = MakeTable(this, {"ID", "Name", "Emission Type"}, "lvwEmissionGroup");
+        m_groups = MakeTable(this, {"ID", "Name"}, "lvwEmissionGroup");
         m_groups->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_groups->setSelectionMode(QAbstractItemView::ExtendedSelection);
         m_groups->setColumnHidden(0, true);
@@ -112,19 +113,29 @@ public:
             if (GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_catalog.Save(); })) accept();
         });
         connect(b[3], &QPushButton::clicked, this, &QDialog::reject);
-        connect(m_types, &QTableWidget::cellClicked, this, [this](int row, int column) {
-            if (column == 0) return;  // the check box column
+        // Every click in the type list switches the selected type's basis;
+        // a click on a check box only sets the monitor flag.
+        m_types->viewport()->installEventFilter(this);
+        connect(m_types, &QTableWidget::cellClicked, this, [this](int row, int) {
+            if (std::exchange(m_checkClicked, false)) return;
             m_catalog.ToggleBasis(row);
             Fill();
         });
         connect(m_types, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
             if (m_filling || item->column() != 0) return;
+            m_checkClicked = true;
             m_catalog.SetMonitor(item->row(), item->checkState() == Qt::Checked);
             Fill();
         });
         GuardedCall(env.prompt, app::MsgIcon::None, [&] { m_catalog.Load(); });
         Fill();
         resize(760, 420);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_types->viewport() && event->type() == QEvent::MouseButtonPress) m_checkClicked = false;
+        return QDialog::eventFilter(watched, event);
     }
 
 private:
@@ -155,17 +166,6 @@ private:
             const int r = static_cast<int>(i);
             SetCell(m_groups, r, 0, std::to_string(groups[i].id));
             SetCell(m_groups, r, 1, groups[i].name);
-            auto* type = new QComboBox;
-            int chosen = -1;
-            for (std::size_t t = 0; t < types.size(); ++t) {
-                type->addItem(Qs(types[t].name), QVariant::fromValue(types[t].id));
-                if (types[t].id == groups[i].emissionId) chosen = static_cast<int>(t);
-            }
-            type->setCurrentIndex(chosen);
-            connect(type, &QComboBox::activated, this, [this, r, type](int index) {
-                m_catalog.SetGroupType(r, type->itemData(index).toLongLong());
-            });
-            m_groups->setCellWidget(r, 2, type);
         }
         m_filling = false;
     }
@@ -189,6 +189,7 @@ private:
     QTableWidget* m_types;
     QTableWidget* m_groups;
     bool m_filling = false;
+    bool m_checkClicked = false;  // the click under way set a check box
     std::optional<WindowBusy> m_mainBusy;
 };
 
@@ -225,7 +226,7 @@ public:
         m_curveGrid = MakeTable(this, curveHeaders, "MSFGEmissionForSingleUnit");
         m_curveGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
                                      QAbstractItemView::SelectedClicked);
-        AcceptCellKeys(m_curveGrid);
+        AcceptCellKeys(m_curveGrid, "GridText");
         for (int c = 0; c < curveHeaders.size(); ++c) m_curveGrid->setColumnWidth(c, c < 2 ? 130 : (c == 3 ? 70 : 50));
         ul->addWidget(m_curveGrid);
         layout->addWidget(unitBox, 1);
@@ -234,7 +235,7 @@ public:
         m_groupGrid = MakeTable(this, {"Emission Group", "Emission Type", "Percentage"}, "EmissionGroupGrid");
         m_groupGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
                                      QAbstractItemView::SelectedClicked);
-        AcceptCellKeys(m_groupGrid);
+        AcceptCellKeys(m_groupGrid, "EmissionGroupText");
         m_groupGrid->setColumnWidth(0, 180);
         m_groupGrid->setColumnWidth(1, 140);
         gl->addWidget(m_groupGrid);

@@ -95,6 +95,11 @@ public:
         auto* caption = new QLabel("Fuel List:");
         caption->setObjectName("Label1");
         layout->addWidget(caption);
+        // A second list that stays empty and takes no clicks.
+        auto* spare = new QListWidget(this);
+        spare->setObjectName("ListView1");
+        spare->setSelectionMode(QAbstractItemView::NoSelection);
+        spare->hide();
         m_table = MakeTable(this, {"Fuel Name", "Fuel Group"}, "ListViewFuel");
         m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_table->setColumnWidth(0, 1800 / 15);  // twips

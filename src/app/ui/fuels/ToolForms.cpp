@@ -260,9 +260,12 @@ private:
     }
     void Select() {
         if (m_area->currentIndex() < 0 || m_year->currentIndex() < 0) return;
+        ShowChartFrame(true);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_tool.Select(m_area->currentIndex(), m_year->currentText().toInt()); });
         QApplication::restoreOverrideCursor();
+        // A year without files in the table leaves the form as it was.
+        if (!m_tool.FilesListed()) return;
         m_chartBox->setTitle("Load profile for the selected area and year");
         ShowStats();
     }

@@ -141,7 +141,6 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
     sv->addWidget(storageGrid, 1);
     main->addTab(storageTab, "Initial and Ending Storage");
     const SolutionTabs solution = AddSolutionTabs(main, "MWH", "Mid-term Scheduling Solution");
-    QTabWidget* resultTab = solution.tabs;
     QButtonGroup* resultGroup = solution.types;
     QTableWidget* hydroResult = solution.hydro;
     QTableWidget* transfers = solution.transfers;
@@ -241,10 +240,8 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
                                        resultGroup->button(0)->setChecked(true);
                                        ShowHydroResult(read, plants, dayHeads(), 0, hydroResult);
                                        ShowAreaResults(read, dayHeads(), thermal, transfers);
-                                   });
-        if (outcome->status != hy::CoordinationOutcome::Status::Succeeded) return;
-        main->setCurrentIndex(2);
-        resultTab->setCurrentIndex(0);
+                                   },
+                                   main, 2);
     });
     QObject::connect(close, &QPushButton::clicked, self, &QDialog::accept);
     self->onUnload = [=, &prompt] {

@@ -147,7 +147,6 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
     sv->addWidget(storageGrid, 1);
     main->addTab(storageTab, "Initial and Ending Storage");
     const SolutionTabs solution = AddSolutionTabs(main, "MWH", "Short-term Scheduling Solution");
-    QTabWidget* resultTab = solution.tabs;
     QButtonGroup* resultGroup = solution.types;
     QTableWidget* hydroResult = solution.hydro;
     QTableWidget* transfers = solution.transfers;
@@ -336,10 +335,8 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
                                        resultGroup->button(0)->setChecked(true);
                                        showResults(0);
                                        showAreaResults();
-                                   });
-        if (outcome->status != hy::CoordinationOutcome::Status::Succeeded) return;
-        main->setCurrentIndex(2);
-        resultTab->setCurrentIndex(0);
+                                   },
+                                   main, 2);
     };
     QObject::connect(runStage, &QPushButton::clicked, self, [=] { runKind(hy::RunKind::ShortTermStage); });
     QObject::connect(runDay, &QPushButton::clicked, self, [=] { runKind(hy::RunKind::ShortTermDay); });

@@ -148,12 +148,14 @@ inline SolutionTabs AddSolutionTabs(QTabWidget* main, const char* energyUnit, co
 }
 
 // Runs one coordination with the form's status line, after clearing the
-// solution grids.
+// solution grids. A run that succeeds turns the form's main tabs to
+// resultPage and the result tabs to their first page.
 inline app::hydro::CoordinationOutcome RunCoordination(app::AppContext& context, app::Prompt& prompt,
                                                        const std::string& folder, QLabel* status,
                                                        const SolutionTabs& solution,
                                                        const app::hydro::CoordinationInputs& in,
-                                                       std::function<void(const app::hydro::CoordinationOutcome&)> show) {
+                                                       std::function<void(const app::hydro::CoordinationOutcome&)> show,
+                                                       QTabWidget* main, int resultPage) {
     app::hydro::CoordinationEnvironment env;
     env.caseFolder = folder;
     env.programPath = context.folders.programs + "/Selvane";
@@ -168,6 +170,10 @@ inline app::hydro::CoordinationOutcome RunCoordination(app::AppContext& context,
         solution.thermal->clear();
     };
     env.showResults = std::move(show);
+    env.showResultPage = [main, resultPage, tabs = solution.tabs] {
+        main->setCurrentIndex(resultPage);
+        tabs->setCurrentIndex(0);
+    };
     app::hydro::CoordinationRun coordination(context.CaseConnection, env, prompt);
     return coordination.Run(in);
 }

@@ -81,7 +81,6 @@ std::unique_ptr<QDialog> MakeLongTermForm(QWidget* parent, app::AppContext& cont
 
     // Tab 1: the results.
     const SolutionTabs solution = AddSolutionTabs(main, "GWH", "Long-term Scheduling Solution");
-    QTabWidget* resultTab = solution.tabs;
     QButtonGroup* resultGroup = solution.types;
     QTableWidget* hydroResult = solution.hydro;
     QTableWidget* transfers = solution.transfers;
@@ -129,10 +128,8 @@ std::unique_ptr<QDialog> MakeLongTermForm(QWidget* parent, app::AppContext& cont
                                        resultGroup->button(0)->setChecked(true);
                                        ShowHydroResult(read, grid->Plants(), stageHeads, 0, hydroResult);
                                        ShowAreaResults(read, stageHeads, thermal, transfers);
-                                   });
-        if (outcome->status != hy::CoordinationOutcome::Status::Succeeded) return;
-        main->setCurrentIndex(1);
-        resultTab->setCurrentIndex(0);
+                                   },
+                                   main, 1);
     });
     QObject::connect(close, &QPushButton::clicked, self, [self, inputPath] {
         if (app::IsFileOpen(inputPath)) return;

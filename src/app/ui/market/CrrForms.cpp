@@ -190,6 +190,14 @@ QWidget* FTRDefForm::MakeFrame(PNodeSide side, FrameWidgets& w) {
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->SelectPNode(side, row); });
         ShowFrame(side);
     });
+    // A click on the name shown reads its elements again too; unsaved edits go.
+    QListWidget* names = w.names;
+    connect(w.names, &QListWidget::itemClicked, this, [this, side, names](QListWidgetItem* item) {
+        const int row = names->row(item);
+        if (m_filling || row < 0) return;
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->SelectPNode(side, row); });
+        ShowFrame(side);
+    });
     connect(w.elements, &QTreeWidget::itemDoubleClicked, this, [this, side, elements] {
         if (m_model->EditWeight(side, First(elements))) ShowFrame(side);
     });

@@ -8,9 +8,12 @@
 #include <QHeaderView>
 #include <QGridLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
 
@@ -205,6 +208,9 @@ TEST_F(FuelFormsUi, DeletingEveryFuelLeavesTheListWithoutSelection) {
     auto* label = list->findChild<QLabel*>("Label2");
     ASSERT_NE(list->findChild<QLabel*>("Label1"), nullptr);
     EXPECT_EQ(list->findChild<QLabel*>("Label1")->text(), "Fuel List:");
+    auto* spare = list->findChild<QListWidget*>("ListView1");
+    ASSERT_NE(spare, nullptr);
+    EXPECT_EQ(spare->count(), 0);
     std::string last;
     while (table->rowCount() > 0) {
         last = label->text().toStdString();
@@ -567,6 +573,53 @@ TEST_F(FuelFormsUi, TheEmissionDialogSavesTheMonitorFlags) {
               "110");
 }
 
+// A click anywhere in the type list switches the basis of the clicked type,
+// the ID cell included; a click on a check box sets only the monitor flag.
+// The group list shows its ID (hidden) and name.
+TEST_F(FuelFormsUi, TypeListClicksSwitchTheBasisAndCheckBoxesTheMonitor) {
+    m_context.CaseConnection.Execute("UPDATE EmissionType SET Type = 0, Monitor = -1");
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmEmissionDef", "", {}});
+    form->show();
+    auto* types = form->findChild<QTableWidget*>("lvwEmissionType");
+    ASSERT_EQ(types->rowCount(), 3);
+    auto* groups = form->findChild<QTableWidget*>("lvwEmissionGroup");
+    ASSERT_EQ(groups->columnCount(), 2);
+    EXPECT_EQ(groups->horizontalHeaderItem(1)->text(), "Name");
+    EXPECT_TRUE(groups->isColumnHidden(0));
+    const auto cellPoint = [&](int row, int column) {
+        const QRect cell = types->visualRect(types->model()->index(row, column));
+        return QPoint(cell.right() - 4, cell.center().y());
+    };
+    const auto checkPoint = [&](int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(types);
+        option.rect = types->visualRect(types->model()->index(row, 0));
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = types->item(row, 0)->text();
+        return types->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, types).center();
+    };
+    struct Click {
+        QPoint at;
+        int row;
+        const char* basis;
+        const char* monitor;
+    };
+    const std::vector<Click> clicks{{cellPoint(0, 1), 0, "Unit Based", "Yes"},
+                                    {cellPoint(0, 0), 0, "Fuel Based", "Yes"},
+                                    {cellPoint(1, 0), 1, "Unit Based", "Yes"},
+                                    {checkPoint(2), 2, "Fuel Based", "No"},
+                                    {cellPoint(2, 3), 2, "Unit Based", "No"}};
+    for (std::size_t i = 0; i < clicks.size(); ++i) {
+        QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, clicks[i].at);
+        EXPECT_EQ(types->item(clicks[i].row, 2)->text(), clicks[i].basis) << "click " << i;
+        EXPECT_EQ(types->item(clicks[i].row, 3)->text(), clicks[i].monitor) << "click " << i;
+    }
+    ClickButton(form.get(), "cmdSave");
+    EXPECT_EQ(m_context.CaseConnection.Scalar("SELECT group_concat(Type) FROM (SELECT Type FROM EmissionType ORDER BY ID)")
+                  .AsText(),
+              "0,1,1");
+}
+
 // Of several selected types, Delete takes the first in list order; the
 // others stay selected, so the next Delete takes the next of them.
 TEST_F(FuelFormsUi, TheEmissionTypeListKeepsItsSelectionAcrossDelete) {
@@ -629,8 +682,9 @@ TEST_F(FuelFormsUi, TheGridEditorsTakeOnlyTheirKeys) {
     form->reject();
 }
 
-// One click on a curve cell or on a share cell opens the cell's editor with
-// its text; the type and fuel cells stay closed.
+// One click on a curve cell or on a share cell opens the cell's editor
+// (`GridText`, `EmissionGroupText`) with its text; the type and fuel cells
+// stay closed.
 TEST_F(FuelFormsUi, OneClickOpensTheEmissionCellEditors) {
     auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmEmissionRate", "", {{"setType", "1"}}});
     form->show();
@@ -650,6 +704,10 @@ TEST_F(FuelFormsUi, OneClickOpensTheEmissionCellEditors) {
             if (e->isVisible()) editor = e;
         EXPECT_EQ(editor != nullptr, c.opens) << c.grid << " " << c.column;
         if (editor) EXPECT_EQ(editor->text(), grid->item(c.row, c.column)->text()) << c.grid << " " << c.column;
+        if (editor)
+            EXPECT_EQ(editor->objectName(),
+                      QString(c.grid) == "EmissionGroupGrid" ? "EmissionGroupText" : "GridText")
+                << c.grid;
         grid->setCurrentCell(-1, -1);
     }
     form->reject();
@@ -769,6 +827,34 @@ TEST_F(FuelFormsUi, TheRegionalAdjustmentListsUsableChoicesAndKeepsTypedBoxes) {
     EXPECT_EQ(m_prompt.Messages().back(), "Load curve adjusted!");
     EXPECT_EQ(peakPct->text(), "120");
     EXPECT_NE(region->findChild<QLineEdit*>("txtResultPeak")->text(), "0");
+}
+
+// A year whose files have gone from LoadAreaLoad is told; the form keeps
+// the statistics, the typed percentage and the chart it showed.
+TEST_F(FuelFormsUi, TheRegionalAdjustmentKeepsItsFormWhenTheYearHasNoFiles) {
+    auto region = ui::MakeFuelForm(*m_env, app::FormRequest{"frmAreaLoadAdjust", "", {{"ActiveRegionName", "R1"},
+                                                                                      {"ActiveRegionID", "1"}}});
+    auto* year = region->findChild<QComboBox*>("cmbYear");
+    ASSERT_GT(year->count(), 0);
+    auto* peakPct = region->findChild<QLineEdit*>("TxtPeakPct");
+    peakPct->setText("120");
+    const QStringList boxes{"txtHistPeak", "txtHistEnergy", "TxtOldPeak", "TxtOldEnergy", "TxtTargetPeak"};
+    QStringList before;
+    for (const QString& b : boxes) before << region->findChild<QLineEdit*>(b)->text();
+    ASSERT_NE(before[0], "0");
+    QStringList titles;
+    for (const QGroupBox* box : region->findChildren<QGroupBox*>()) titles << box->title();
+    m_context.CaseConnection.Execute("DELETE FROM LoadAreaLoad");
+    m_prompt.ClearShown();
+    emit year->activated(0);
+    EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"Error in Table LoadAreaLoad!"});
+    QStringList after;
+    for (const QString& b : boxes) after << region->findChild<QLineEdit*>(b)->text();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(peakPct->text(), "120");
+    QStringList titlesAfter;
+    for (const QGroupBox* box : region->findChildren<QGroupBox*>()) titlesAfter << box->title();
+    EXPECT_EQ(titlesAfter, titles);
 }
 
 // The percentages are texts, taken as typed: one read from the area list's

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include "app/ui/ColumnWidths.h"
@@ -45,6 +46,32 @@ TEST_F(CrrFormsUi, SourceSinkEditorScreenshot) {
     EXPECT_EQ(form.findChild<QTreeWidget*>("lstSource")->topLevelItemCount(), 2);
     EXPECT_EQ(form.findChild<QListWidget*>("cmbSource")->count(), 2);
     ShowForScreenshot(form, "market_crr_source_sink");
+}
+
+// A click on the source shown reads its elements again: edits not saved go.
+TEST_F(CrrFormsUi, AClickOnTheSourceShownReloadsIt) {
+    ui::FTRDefForm form(Env());
+    form.show();
+    auto* names = form.findChild<QListWidget*>("cmbSource");
+    auto* elements = form.findChild<QTreeWidget*>("lstSource");
+    auto* total = form.findChild<QLabel*>("lblTotWeight_SR");
+    ASSERT_EQ(names->currentRow(), 0);
+    ASSERT_EQ(elements->topLevelItemCount(), 2);
+    elements->topLevelItem(0)->setSelected(true);
+    QTest::mouseClick(form.findChild<QPushButton*>("cmdDelFromSource"), Qt::LeftButton);
+    ASSERT_EQ(elements->topLevelItemCount(), 1);
+    ASSERT_NE(total->text(), "1.5");
+    const auto clickName = [&](int row) {
+        QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, names->visualItemRect(names->item(row)).center());
+    };
+    clickName(0);
+    EXPECT_EQ(names->currentRow(), 0);
+    EXPECT_EQ(elements->topLevelItemCount(), 2);
+    EXPECT_EQ(total->text(), "1.5");
+    clickName(1);
+    EXPECT_EQ(names->currentRow(), 1);
+    EXPECT_EQ(elements->topLevelItemCount(), 0);
+    EXPECT_EQ(form.findChild<QLabel*>("lblSubType_SR")->text(), "Gen");
 }
 
 TEST_F(CrrFormsUi, AllocationScreenshotAndFrameClose) {
