@@ -915,9 +915,26 @@ TEST_F(GridEditorUi, BusSelectionSelectsTheChosenBuses) {
         editor.SelectRow(0);
         WhenShown<QDialog>([&](QDialog& filter) {
             EXPECT_EQ(filter.windowTitle(), "Bus Selection ");
-            for (const char* step : {"Search", ">>", "OK"})  // an empty query lists every bus
+            // The count labels stay empty until the first search or move.
+            auto* candidates = filter.findChild<QLabel*>("LabelListView1");
+            auto* selected = filter.findChild<QLabel*>("LabelListView2");
+            ASSERT_TRUE(candidates && selected);
+            EXPECT_EQ(candidates->text(), "");
+            EXPECT_EQ(selected->text(), "");
+            const struct {
+                const char* step;
+                const char* candidates;
+                const char* selected;
+            } steps[] = {{"Search", "Candidates:  6", "Selected:  0"},  // an empty query lists every bus
+                         {">>", "Candidates:  0", "Selected:  6"}};
+            for (const auto& s : steps) {
                 for (QPushButton* b : filter.findChildren<QPushButton*>())
-                    if (b->text() == step) b->click();
+                    if (b->text() == s.step) b->click();
+                EXPECT_EQ(candidates->text(), s.candidates) << s.step;
+                EXPECT_EQ(selected->text(), s.selected) << s.step;
+            }
+            for (QPushButton* b : filter.findChildren<QPushButton*>())
+                if (b->text() == "OK") b->click();
         });
         ClickButton(&editor, "cmdBusSelection");
         EXPECT_EQ(editor.SelectedRows(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
