@@ -440,10 +440,10 @@ TEST_F(GridEditorUi, BusLookupListsShowOverTheirCells) {
     ClickButton(&form, "cmdClose");
 }
 
-// Of two lookup entries with one name, either writes the first one's ID (the
-// name is looked up from the top of the list).
+// Of two lookup entries with one name (in any letter case), either writes
+// the first one's ID: the name is looked up from the top of the list.
 TEST_F(GridEditorUi, BusLookupOfATwinNameWritesTheFirstOnesId) {
-    Db().Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (9, 'N2', 1)");
+    Db().Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (9, 'n2', 1)");
     for (const std::size_t twin : {1u, 0u}) {
         SCOPED_TRACE(twin);
         ui::GridEditorForm form(*m_env, app::GridKind::Bus);
@@ -451,7 +451,7 @@ TEST_F(GridEditorUi, BusLookupOfATwinNameWritesTheFirstOnesId) {
         QComboBox* list = form.Lookup(9);
         std::vector<int> twins;
         for (int i = 0; i < list->count(); ++i)
-            if (list->itemText(i) == "N2") twins.push_back(i);
+            if (list->itemText(i).compare("N2", Qt::CaseInsensitive) == 0) twins.push_back(i);
         ASSERT_EQ(twins.size(), 2u);
         const auto choices = app::GridLookupChoices(Db(), 9);
         const long long first = choices[static_cast<std::size_t>(twins[0])].second;

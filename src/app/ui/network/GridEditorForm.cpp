@@ -310,11 +310,12 @@ void GridEditorForm::ChooseLookup(int column, int index) {
     if (!Lookup(column) || row < 0 || index < 0 || index >= static_cast<int>(choices.size())) return;
     const std::string& name = choices[static_cast<std::size_t>(index)].first;
     if (name == Row(row)[static_cast<std::size_t>(column)]) return;
-    // The name is looked up from the top of the list: of two entries with
-    // one name, the first one's ID is written.
+    // The name is looked up from the top of the list, as the database
+    // compares text: of two entries with one name, the first one's ID is
+    // written.
     long long id = choices[static_cast<std::size_t>(index)].second;
     for (const auto& choice : choices)
-        if (choice.first == name) {
+        if (EqualsNoCase(choice.first, name)) {
             id = choice.second;
             break;
         }
