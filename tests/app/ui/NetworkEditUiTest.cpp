@@ -465,6 +465,23 @@ TEST_F(GridEditorUi, BusLookupOfATwinNameWritesTheFirstOnesId) {
     }
 }
 
+// The bus and load editors leave the normal pointer when they unload, also
+// after an hourglass they did not set; the branch editor leaves the pointer
+// as it found it.
+TEST_F(GridEditorUi, BusAndLoadEditorsLeaveTheNormalPointer) {
+    for (const app::GridKind kind : {app::GridKind::Bus, app::GridKind::Load, app::GridKind::Branch}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        {
+            ui::GridEditorForm form(*m_env, kind);
+            form.CloseCommand();
+        }
+        const bool busy = QApplication::overrideCursor() != nullptr;
+        EXPECT_EQ(busy, kind == app::GridKind::Branch);
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    }
+}
+
 // A scroll of the grid hides the list shown over a lookup cell.
 TEST_F(GridEditorUi, BusLookupListHidesWhenTheGridScrolls) {
     Db().Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "

@@ -1,6 +1,7 @@
 #include "app/ui/network/GridEditorForm.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -244,6 +245,10 @@ GridEditorForm::~GridEditorForm() {
                  : m_kind == app::GridKind::Branch ? m_env.context.BranchEditorOpen
                                                    : m_env.context.LoadEditorOpen;
     open = false;
+    // The bus and load editors leave the normal pointer behind them,
+    // whatever hourglass was showing.
+    if (m_kind != app::GridKind::Branch)
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
 
 int GridEditorForm::RowCount() const { return static_cast<int>(m_model->rows.cells.size()); }
