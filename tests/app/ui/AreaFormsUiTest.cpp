@@ -1173,15 +1173,18 @@ TEST_F(AreaFormsUi, DistributionNamesAndPeriodsAreCheckedAndSavedOnClose) {
 
 TEST_F(AreaFormsUi, DistributionAnswersAndRefusalsLeaveTheListsAsTheyWere) {
     ui::BusLoadDistForm form(*m_env);
-    // A case without distributions: the file label shows "N/A" beside "Power Flow Case:".
-    EXPECT_EQ(form.findChild<QLabel*>("lblPowerFlow")->text(), "N/A");
+    // A case without distributions: the file label keeps its caption, and it
+    // is the frame's only label.
+    EXPECT_EQ(form.findChild<QLabel*>("lblPowerFlow")->text(), "Power Flow Case:");
     const auto labels = form.findChild<QGroupBox*>("framePF")->findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
-                            [](const QLabel* l) { return l->text() == "Power Flow Case:"; }));
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front()->objectName(), "lblPowerFlow");
     for (const char* name : {"Winter", "Summer"}) {
         m_prompt.QueueText(name);
         form.AddCommand();
     }
+    // A distribution shown replaces the caption with its (still empty) file name.
+    EXPECT_EQ(form.findChild<QLabel*>("lblPowerFlow")->text(), "");
     form.Names()->setCurrentRow(0);  // Winter
     form.Month(1)->setChecked(true);
     form.Month(2)->setChecked(true);

@@ -183,6 +183,16 @@ TEST_F(GridEditorUi, FindMovesOnAndReportsWhatItCannotFind) {
         EXPECT_EQ(messages.empty() ? "" : messages.front(), s.message);
         EXPECT_EQ(form.SelectedRows(), std::vector<int>{5});
     }
+    // An empty text does nothing: the grid stays on its row, or on none.
+    for (const bool onARow : {true, false}) {
+        if (onARow) form.MoveToRow(3);
+        else form.Grid()->selectionModel()->clearCurrentIndex();
+        m_prompt.ClearShown();
+        text->clear();
+        ClickButton(&form, "cmdFind");
+        EXPECT_EQ(form.CurrentRow(), onARow ? 3 : -1);
+        EXPECT_TRUE(m_prompt.Shown().empty());
+    }
     // Enter in the search box finds once, as the button does.
     form.show();
     fields->setCurrentIndex(2);
@@ -428,6 +438,48 @@ TEST_F(GridEditorUi, BusLookupListsShowOverTheirCells) {
     EXPECT_TRUE(m_prompt.Shown().empty());
     m_prompt.QueueAnswer(app::MsgResult::No);  // "Save updates?"
     ClickButton(&form, "cmdClose");
+}
+
+// Of two lookup entries with one name (in any letter case), either writes
+// the first one's ID: the name is looked up from the top of the list.
+TEST_F(GridEditorUi, BusLookupOfATwinNameWritesTheFirstOnesId) {
+    Db().Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (9, 'n2', 1)");
+    for (const std::size_t twin : {1u, 0u}) {
+        SCOPED_TRACE(twin);
+        ui::GridEditorForm form(*m_env, app::GridKind::Bus);
+        form.show();
+        QComboBox* list = form.Lookup(9);
+        std::vector<int> twins;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->itemText(i).compare("N2", Qt::CaseInsensitive) == 0) twins.push_back(i);
+        ASSERT_EQ(twins.size(), 2u);
+        const auto choices = app::GridLookupChoices(Db(), 9);
+        const long long first = choices[static_cast<std::size_t>(twins[0])].second;
+        EXPECT_NE(first, choices[static_cast<std::size_t>(twins[1])].second);
+        form.Grid()->setCurrentIndex(form.Grid()->model()->index(FindRow(form, "101"), 9));
+        ASSERT_EQ(list->currentText(), "N1");
+        form.ChooseLookup(9, twins[twin]);
+        EXPECT_EQ(Count("SELECT LoadAreaID FROM Bus WHERE BusID = 101"), first);
+        m_prompt.QueueAnswer(app::MsgResult::No);  // "Save updates?"
+        ClickButton(&form, "cmdClose");
+    }
+}
+
+// The bus and load editors leave the normal pointer when they unload, also
+// after an hourglass they did not set; the branch editor leaves the pointer
+// as it found it.
+TEST_F(GridEditorUi, BusAndLoadEditorsLeaveTheNormalPointer) {
+    for (const app::GridKind kind : {app::GridKind::Bus, app::GridKind::Load, app::GridKind::Branch}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        {
+            ui::GridEditorForm form(*m_env, kind);
+            form.CloseCommand();
+        }
+        const bool busy = QApplication::overrideCursor() != nullptr;
+        EXPECT_EQ(busy, kind == app::GridKind::Branch);
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    }
 }
 
 // A scroll of the grid hides the list shown over a lookup cell.
@@ -915,13 +967,41 @@ TEST_F(GridEditorUi, BusSelectionSelectsTheChosenBuses) {
         editor.SelectRow(0);
         WhenShown<QDialog>([&](QDialog& filter) {
             EXPECT_EQ(filter.windowTitle(), "Bus Selection ");
-            for (const char* step : {"Search", ">>", "OK"})  // an empty query lists every bus
+            // The count labels stay empty until the first search or move.
+            auto* candidates = filter.findChild<QLabel*>("LabelListView1");
+            auto* selected = filter.findChild<QLabel*>("LabelListView2");
+            ASSERT_TRUE(candidates && selected);
+            EXPECT_EQ(candidates->text(), "");
+            EXPECT_EQ(selected->text(), "");
+            const struct {
+                const char* step;
+                const char* candidates;
+                const char* selected;
+            } steps[] = {{"Search", "Candidates:  6", "Selected:  0"},  // an empty query lists every bus
+                         {">>", "Candidates:  0", "Selected:  6"}};
+            for (const auto& s : steps) {
                 for (QPushButton* b : filter.findChildren<QPushButton*>())
-                    if (b->text() == step) b->click();
+                    if (b->text() == s.step) b->click();
+                EXPECT_EQ(candidates->text(), s.candidates) << s.step;
+                EXPECT_EQ(selected->text(), s.selected) << s.step;
+            }
+            for (QPushButton* b : filter.findChildren<QPushButton*>())
+                if (b->text() == "OK") b->click();
         });
         ClickButton(&editor, "cmdBusSelection");
         EXPECT_EQ(editor.SelectedRows(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+        EXPECT_EQ(editor.CurrentRow(), 5);  // the last bus looked up
         EXPECT_FALSE(editor.HasChanges());
+        // A cancelled selection looks up bus 0, which no row holds: the
+        // selected rows stay, the grid is on no row.
+        editor.SelectRow(2);
+        WhenShown<QDialog>([&](QDialog& filter) {
+            m_prompt.QueueAnswer(app::MsgResult::Yes);  // "You will lose all the changes..."
+            filter.reject();
+        });
+        ClickButton(&editor, "cmdBusSelection");
+        EXPECT_EQ(editor.SelectedRows(), std::vector<int>{2});
+        EXPECT_EQ(editor.CurrentRow(), -1);
         ClickButton(&editor, "cmdClose");
         driven = true;
     });

@@ -245,13 +245,9 @@ void PSSEContingencyReader::ReadContingencyFile(const std::string& path) {
         if (key == "CONTINGENCY") {
             std::string text = line, token, rest;
             exchange::NetworkDataExIm::GetNextToken(text, token, rest);
-            if (!ReadBlock(in, t, Trimmed(rest))) {
-                // Skip the rest of the block, up to its END.
-                while (ReadLine(in, line, m_line)) {
-                    const Tokens s = Split(line);
-                    if (!s.empty() && Upper(s[0].text) == "END") break;
-                }
-            }
+            // A block that ended early leaves its remaining records to this
+            // loop, which skips them; the block's own END then ends the file.
+            ReadBlock(in, t, Trimmed(rest));
         } else if (key == "SINGLE") {
             for (const Branch& b : SelectBranches(t, 1)) AddCircuitRow(NewEvent(""), b, false);
         } else if (key == "DOUBLE" || key == "BUSDOUBLE" || key == "PARALLEL") {
@@ -278,6 +274,13 @@ void PSSEContingencyReader::ReadContingencyFile(const std::string& path) {
         // read before stays.
         messages.push_back(std::string("Error Occured outer loop. Error=") + e.what());
         Log(std::string("Error Occured outer loop. Error=") + e.what());
+        return;
+    } catch (const db::DbError& e) {
+        // So does a row the database refuses (a second row of one circuit in
+        // an automatic event).
+        if (e.Kind() != db::DbErrorKind::Constraint) throw;
+        messages.push_back(std::string("Error Occured outer loop. Error=") + e.what());
+        Log(Where() + ": Error Occured outer loop. Error=" + e.what());
         return;
     }
     messages.push_back("Error Occured outer loop. Error=" + m_file + ": the file ends before its END.");
@@ -353,11 +356,8 @@ void PSSEContingencyReader::AddCircuit(const Tokens& t, std::size_t first, bool 
         Log("Unfound line: " + text);
         return;
     }
-    // One row per circuit and event, whichever direction the file names it in.
-    if (m_db.Scalar("SELECT COUNT(*) FROM PostContingencyCircuits WHERE ContingencyID = ?1 AND TQBranchID = ?2",
-                    {m_event, id.AsInt64()})
-            .AsInt64() > 0)
-        throw std::domain_error("the circuit " + text + " is already in this contingency");
+    // A second row of the same buses and circuit in the event is refused by
+    // the table's key.
     AddCircuitRow(m_event, {id.AsInt64(), i, j, ckt}, close);
 }
 
@@ -375,10 +375,6 @@ void PSSEContingencyReader::AddBusDisconnection(const Tokens& t) {
 
 void PSSEContingencyReader::AddUnitRemoval(const Tokens& t, const std::string& headerText) {
     long long bus = 0;
-    if (t.size() < 3) {
-        Log(Where() + ": the machine is missing; the record is skipped.");
-        return;
-    }
     if (!Whole(t, 5, bus, "the bus")) return;
     const std::string unit = Trimmed(t[2].text);
     const db::Value key = m_db.Scalar(
@@ -422,13 +418,14 @@ double PSSEContingencyReader::AddGenerationChange(long long bus, bool set, doubl
 }
 
 bool PSSEContingencyReader::AddModification(std::istream& in, const Tokens& t) {
-    const std::string verb = Upper(t[0].text);
+    // The verb, the kind and the unit count only as written in capitals.
+    const std::string& verb = t[0].text;
     long long bus = 0;
     double x = 0;
     if (!Whole(t, 2, bus, "the bus") || !Number(t, 5, x, "the value")) return true;
     x = static_cast<double>(static_cast<float>(x));
-    std::string kind = t.size() > 3 ? Upper(t[3].text) : "";
-    const std::string unit = t.size() > 6 ? Upper(t[6].text) : "";
+    std::string kind = t.size() > 3 ? t[3].text : "";
+    const std::string unit = t.size() > 6 ? t[6].text : "";
     const bool dispatch = t.size() > 7 && Upper(t[7].text) == "DISPATCH";
     if (verb == "SET" && x < 0) {
         if (kind == "GENERATION")
@@ -479,8 +476,9 @@ void PSSEContingencyReader::AddTransfer(const Tokens& t) {
     if (!Number(t, 1, x, "the amount") || !Whole(t, 6, from, "the from bus") || !Whole(t, 9, to, "the to bus"))
         return;
     x = static_cast<double>(static_cast<float>(x));
-    const std::string unit = Upper(t[2].text);
-    const std::string kind = Upper(t[3].text);
+    // The unit and the kind count only as written in capitals.
+    const std::string& unit = t[2].text;
+    const std::string& kind = t[3].text;
     if (kind == "LOAD") {
         const bool mw = unit == "MW";
         m_db.Execute("INSERT INTO PostContingencyLoads (ContingencyID, BusID, ToBusID, LoadChangeUnit, "

@@ -1,6 +1,7 @@
 #include "app/ui/network/GridEditorForm.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -244,6 +245,10 @@ GridEditorForm::~GridEditorForm() {
                  : m_kind == app::GridKind::Branch ? m_env.context.BranchEditorOpen
                                                    : m_env.context.LoadEditorOpen;
     open = false;
+    // The bus and load editors leave the normal pointer behind them,
+    // whatever hourglass was showing.
+    if (m_kind != app::GridKind::Branch)
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
 
 int GridEditorForm::RowCount() const { return static_cast<int>(m_model->rows.cells.size()); }
@@ -308,8 +313,17 @@ void GridEditorForm::ChooseLookup(int column, int index) {
     const int row = CurrentRow();
     const auto& choices = m_lookupChoices[static_cast<std::size_t>(column - 6)];
     if (!Lookup(column) || row < 0 || index < 0 || index >= static_cast<int>(choices.size())) return;
-    const auto& [name, id] = choices[static_cast<std::size_t>(index)];
+    const std::string& name = choices[static_cast<std::size_t>(index)].first;
     if (name == Row(row)[static_cast<std::size_t>(column)]) return;
+    // The name is looked up from the top of the list, as the database
+    // compares text: of two entries with one name, the first one's ID is
+    // written.
+    long long id = choices[static_cast<std::size_t>(index)].second;
+    for (const auto& choice : choices)
+        if (EqualsNoCase(choice.first, name)) {
+            id = choice.second;
+            break;
+        }
     const long long key = m_model->rows.keys[static_cast<std::size_t>(row)];
     // The bus's place among the rows in view, kept through the requery.
     const int shownAt = row - std::max(m_grid->rowAt(0), 0);
@@ -403,6 +417,7 @@ void GridEditorForm::reject() { CloseCommand(); }
 void GridEditorForm::FindCommand() {
     const int column = m_fields->currentIndex() < 0 ? -1 : m_fields->currentIndex() + FirstFieldColumn();
     const std::string text = S(m_search->text());
+    if (text.empty()) return;  // an empty text does nothing, not even move the row
     Guarded(
         m_env.prompt, app::MsgIcon::None,
         [&] {
@@ -693,12 +708,20 @@ void GridEditorForm::BusSelectionCommand() {
         const BusyPointer busy;  // while the filter loads and is shown
         OpenForm(m_env, "frmFilter", "Bus Selection", {{"setType", "1"}, {"bBusSelection", "1"}});
     }
-    // The chosen buses join the rows already selected.
-    for (const std::int32_t id : m_env.selectedBusIds)
-        for (int r = 0; r < RowCount(); ++r)
-            if (Row(r)[0] == std::to_string(id))
-                m_grid->selectionModel()->select(m_model->index(r, 0),
-                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // The chosen buses join the rows already selected. Each is looked up in
+    // turn: the current row ends on the last one found, or on no row when
+    // the last one is not in the grid (as after an empty selection).
+    int current = -1;
+    for (const std::int32_t id : m_env.selectedBusIds) {
+        current = -1;
+        for (int r = 0; r < RowCount() && current < 0; ++r)
+            if (Row(r)[0] == std::to_string(id)) current = r;
+        if (current >= 0)
+            m_grid->selectionModel()->select(m_model->index(current, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    if (current >= 0) MoveToRow(current);
+    else m_grid->selectionModel()->clearCurrentIndex();
     m_env.selectedBusIds = {0};
 }
 

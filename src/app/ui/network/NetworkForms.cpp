@@ -259,7 +259,9 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
         candidatesLabel->setText(QString::fromStdString(filter->CandidatesLabel()));
         selectedLabel->setText(QString::fromStdString(filter->SelectedLabel()));
     };
-    refresh();
+    // The bus selection starts with empty lists and count labels; the other
+    // modes count the selection the case holds.
+    if (!busSelection) refresh();
     QObject::connect(search, &QPushButton::clicked, [&] {
         // The search and the candidates' listing run under the hourglass.
         try {

@@ -580,13 +580,13 @@ BusLoadDistForm::BusLoadDistForm(NetworkEnv& env) : QDialog(env.parent), m_env(e
     psse->setChecked(true);
     auto* pslf = new QRadioButton("PSLF (epc)");
     pslf->setObjectName("OptPSLF");
-    // The file read for the shown distribution, "N/A" until one is shown.
-    m_powerFlow = new QLabel("N/A");
+    // Captioned "Power Flow Case:" until a distribution is shown, then the
+    // name of the file last read into it.
+    m_powerFlow = new QLabel("Power Flow Case:");
     m_powerFlow->setObjectName("lblPowerFlow");
     pf->addWidget(psse);
     pf->addWidget(pslf);
     AddButton(pf, this, "cmdPowerFlow", "Read Power Flow", [this, pslf] { ReadPowerFlowCommand(pslf->isChecked()); });
-    pf->addWidget(new QLabel("Power Flow Case:"));
     pf->addWidget(m_powerFlow, 1);
     layout->addWidget(m_powerFlowFrame, 4, 0, 1, 2);
     auto* closeRow = new QHBoxLayout;
@@ -595,7 +595,7 @@ BusLoadDistForm::BusLoadDistForm(NetworkEnv& env) : QDialog(env.parent), m_env(e
     layout->addLayout(closeRow, 5, 0, 1, 2);
     connect(m_names, &QListWidget::currentRowChanged, this, [this] { ShowSelected(); });
     Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model.Load(m_env.context.CaseConnection); });
-    // An empty case keeps "N/A" until a distribution is shown.
+    // An empty case keeps the label's caption until a distribution is shown.
     if (!m_model.Items().empty()) ShowNames(0);
     resize(620, 520);
 }

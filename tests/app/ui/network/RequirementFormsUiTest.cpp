@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QTableView>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTest>
 #include <QDialog>
 #include <fstream>
@@ -382,9 +383,12 @@ TEST_F(RequirementFormsUi, ComponentFilterBuilderImportAndScreenshot) {
     const fs::path csv = m_folder / "Bus_List.csv";
     std::ofstream(csv, std::ios::binary) << "ID,Name,BaseKV\r\n101,A,230\r\n12,abc\r\n";
     int before = -1, after = -1, shownRows = -1;
+    QString candidatesAtOpening, selectedAtOpening;
     tq::test::WhenShown<QDialog>([&](QDialog& d) {
         const auto views = d.findChildren<QTableView*>();
         before = views[1]->model()->rowCount();
+        candidatesAtOpening = d.findChild<QLabel*>("LabelListView1")->text();
+        selectedAtOpening = d.findChild<QLabel*>("LabelListView2")->text();
         m_prompt.QueueAnswer(app::MsgResult::Yes);
         m_prompt.QueuePath(csv.string());
         ClickButton(&d, "cmdImport");
@@ -395,6 +399,9 @@ TEST_F(RequirementFormsUi, ComponentFilterBuilderImportAndScreenshot) {
     });
     m_openers.Open(app::FormRequest{"frmFilter", "Bus Monitoring", {{"setType", "1"}}}, m_prompt);
     EXPECT_NE(before, -1);
+    // Bus monitoring counts the buses the case monitors as soon as it opens.
+    EXPECT_EQ(candidatesAtOpening, "Candidates:  0");
+    EXPECT_EQ(selectedAtOpening, QString("Selected:  %1").arg(before));
     EXPECT_EQ(after, 1);
     EXPECT_EQ(shownRows, 1);
     const auto shown = m_prompt.Messages();
