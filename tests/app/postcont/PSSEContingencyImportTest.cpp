@@ -185,10 +185,9 @@ TEST_F(PSSEImportTest, AutomaticEvents) {
     EXPECT_NE(shown[0].find("subsystem 'NOWHERE' is not defined."), std::string::npos) << shown[0];
 }
 
-// A block that ends early (an unknown record) leaves its remaining records
-// to the file level, which passes over them; the block's END then ends the
-// reading, so later blocks are not read.
-TEST_F(PSSEImportTest, BadRecordsAreLoggedAndAFailedBlockEndsTheReading) {
+// A block that ends early (an unknown record) is passed over up to its END;
+// the blocks after it are read.
+TEST_F(PSSEImportTest, BadRecordsAreLoggedAndTheNextBlockRead) {
     bool partial = false;
     const std::string message = Import("END\n",
                                        "CONTINGENCY ONE\n"
@@ -213,7 +212,7 @@ TEST_F(PSSEImportTest, BadRecordsAreLoggedAndAFailedBlockEndsTheReading) {
     const std::string log = LogText();
     EXPECT_EQ(log.find("\"Unfound line: FROM BUS 101 TO BUS 109 CIRCUIT 1\"\r\n"), 0u) << log;
     EXPECT_NE(log.find("t.con line 8: Unknown parameter. Line input =FLY BRANCH"), std::string::npos) << log;
-    // The unknown record is shown; the END of its block ends the reading.
+    // The unknown record is shown; the rest of its block is skipped.
     EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"Unknown parameter. Line input =FLY BRANCH"});
     // The circuit named from 102 to 101 is a row of its own beside 101 to 102.
     EXPECT_EQ(m_db.Scalar("SELECT GROUP_CONCAT(FromBus || '-' || ToBus || ':' || TQBranchID, ' ') FROM "
@@ -221,12 +220,13 @@ TEST_F(PSSEImportTest, BadRecordsAreLoggedAndAFailedBlockEndsTheReading) {
                   .AsText(),
               "101-102:1 102-101:1 102-103:2");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits WHERE ContingencyID = 2"), 0);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency"), 2);  // THREE is not read
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits WHERE ContingencyID = 3 AND TQBranchID = 6"), 1);
 }
 
 // A second row of one circuit or one unit in an event is refused by the
-// table's key: inside a block the refusal ends the block (and, at its END,
-// the reading); in an automatic event it ends the reading at once.
+// table's key: inside a block the refusal ends the block (the next block is
+// read); in an automatic event it ends the reading at once.
 TEST_F(PSSEImportTest, ARefusedRowEndsItsBlockOrTheReading) {
     m_db.Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, Status) VALUES (7, 101, 102, '1', -1)");
     struct Case {
@@ -238,7 +238,7 @@ TEST_F(PSSEImportTest, ARefusedRowEndsItsBlockOrTheReading) {
     } const cases[] = {
         {"CONTINGENCY A\n OPEN BRANCH FROM BUS 102 TO BUS 103\n OPEN LINE FROM BUS 102 TO BUS 103 CIRCUIT 1\n"
          " OPEN BRANCH FROM BUS 201 TO BUS 202\nEND\nCONTINGENCY B\n OPEN BRANCH FROM BUS 201 TO BUS 202\nEND\nEND\n",
-         "Error Occured. Error=", "1:2", "", 1},
+         "Error Occured. Error=", "1:2 2:6", "", 2},
         {"CONTINGENCY A\n REMOVE MACHINE 1 FROM BUS 201\n REDUCE BUS 201 GENERATION BY 5 MW\n"
          " OPEN BRANCH FROM BUS 201 TO BUS 202\nEND\nEND\n",
          "Error Occured. Error=", "", "1:23", 1},
@@ -269,25 +269,25 @@ TEST_F(PSSEImportTest, ARefusedRowEndsItsBlockOrTheReading) {
 }
 
 // The verb, the kind and the unit of a modification and of a transfer count
-// only as written in capitals; the record keywords in any case.
-TEST_F(PSSEImportTest, ModificationWordsCountInCapitalsOnly) {
+// in any letter case, as the record keywords do.
+TEST_F(PSSEImportTest, ModificationWordsCountInAnyCase) {
     struct Case {
         const char* record;
         const char* units;  // TQGenID:CapChangeInMW of every unit row
         const char* loads;  // LoadChangeUnit:LoadChangeInPer:LoadChangeInMW of every load row
     } const cases[] = {
         {"SET BUS 201 GENERATION TO 20 MW", "23:10", ""},         // 20 - 10
-        {"set BUS 201 GENERATION TO 20 MW", "23:20", ""},         // a change of 20
-        {"SET BUS 201 generation TO 20 MW", "", ""},              // not a generation change
+        {"set BUS 201 GENERATION TO 20 MW", "23:10", ""},
+        {"SET BUS 201 generation TO 20 mw", "23:10", ""},
         {"SET BUS 201 GENERATION TO 50 PERCENT", "23:-5", ""},    // 10 x (50 - 100) / 100
-        {"SET BUS 201 GENERATION TO 50 percent", "23:40", ""},    // MW: 50 - 10
+        {"SET BUS 201 GENERATION TO 50 percent", "23:-5", ""},
         {"DECREASE BUS 201 GENERATION BY 5 MW", "23:-5", ""},
-        {"decrease BUS 201 GENERATION BY 5 MW", "23:5", ""},
+        {"decrease BUS 201 GENERATION BY 5 MW", "23:-5", ""},
         {"MOVE 50 MW LOAD FROM BUS 101 TO BUS 102", "", "1:0:50"},
-        {"MOVE 50 mw LOAD FROM BUS 101 TO BUS 102", "", "2:50:0"},
-        {"move 50 MW load FROM BUS 101 TO BUS 102", "", ""},
+        {"MOVE 50 mw LOAD FROM BUS 101 TO BUS 102", "", "1:0:50"},
+        {"move 50 MW load FROM BUS 101 TO BUS 102", "", "1:0:50"},
         {"MOVE 4 MW GENERATION FROM BUS 201 TO BUS 202", "23:-4 24:4", ""},
-        {"MOVE 4 MW generation FROM BUS 201 TO BUS 202", "", ""},
+        {"MOVE 4 MW generation FROM BUS 201 TO BUS 202", "23:-4 24:4", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
@@ -307,9 +307,9 @@ TEST_F(PSSEImportTest, ModificationWordsCountInCapitalsOnly) {
 }
 
 // A token that is not the number a record needs is an error of that record:
-// inside a block it ends the block ("Error Occured. Error="; the block's
-// remaining records are passed over and its END ends the reading), in a
-// branch selection it ends the reading ("Error Occured outer loop. Error="). Bus numbers with a fraction are taken to the nearest whole number.
+// inside a block it ends the block ("Error Occured. Error="; the next block is
+// read), in a branch selection it ends the reading ("Error Occured outer loop.
+// Error="). Bus numbers with a fraction are taken to the nearest whole number.
 TEST_F(PSSEImportTest, ANonNumberEndsItsBlockOrTheReading) {
     struct Case {
         const char* con;
@@ -319,7 +319,7 @@ TEST_F(PSSEImportTest, ANonNumberEndsItsBlockOrTheReading) {
     } const cases[] = {
         {"CONTINGENCY A\n OPEN BRANCH FROM BUS 101 TO BUS 102\n OPEN BRANCH FROM BUS X TO BUS 103\n"
          " OPEN BRANCH FROM BUS 102 TO BUS 103\nEND\nCONTINGENCY B\n OPEN BRANCH FROM BUS 201 TO BUS 202\nEND\nEND\n",
-         "Error Occured. Error=", 1, 1},
+         "Error Occured. Error=", 2, 2},
         {"CONTINGENCY A\n SET BUS 102 GENERATION TO 5 MW DISPATCH\n BUS 201 X\n BUS 202 1\n END\n"
          " OPEN BRANCH FROM BUS 101 TO BUS 102\nEND\nEND\n",
          "Error Occured. Error=", 1, 0},

@@ -245,9 +245,14 @@ void PSSEContingencyReader::ReadContingencyFile(const std::string& path) {
         if (key == "CONTINGENCY") {
             std::string text = line, token, rest;
             exchange::NetworkDataExIm::GetNextToken(text, token, rest);
-            // A block that ended early leaves its remaining records to this
-            // loop, which skips them; the block's own END then ends the file.
-            ReadBlock(in, t, Trimmed(rest));
+            if (!ReadBlock(in, t, Trimmed(rest))) {
+                // Skip the rest of the block, up to its END: the blocks after
+                // a faulty one are read still.
+                while (ReadLine(in, line, m_line)) {
+                    const Tokens s = Split(line);
+                    if (!s.empty() && Upper(s[0].text) == "END") break;
+                }
+            }
         } else if (key == "SINGLE") {
             for (const Branch& b : SelectBranches(t, 1)) AddCircuitRow(NewEvent(""), b, false);
         } else if (key == "DOUBLE" || key == "BUSDOUBLE" || key == "PARALLEL") {
@@ -418,14 +423,15 @@ double PSSEContingencyReader::AddGenerationChange(long long bus, bool set, doubl
 }
 
 bool PSSEContingencyReader::AddModification(std::istream& in, const Tokens& t) {
-    // The verb, the kind and the unit count only as written in capitals.
-    const std::string& verb = t[0].text;
+    // Verbs, kinds and units are read without regard to letter case: a
+    // small-letter "decrease" must not raise the value.
+    const std::string verb = Upper(t[0].text);
     long long bus = 0;
     double x = 0;
     if (!Whole(t, 2, bus, "the bus") || !Number(t, 5, x, "the value")) return true;
     x = static_cast<double>(static_cast<float>(x));
-    std::string kind = t.size() > 3 ? t[3].text : "";
-    const std::string unit = t.size() > 6 ? t[6].text : "";
+    std::string kind = t.size() > 3 ? Upper(t[3].text) : "";
+    const std::string unit = t.size() > 6 ? Upper(t[6].text) : "";
     const bool dispatch = t.size() > 7 && Upper(t[7].text) == "DISPATCH";
     if (verb == "SET" && x < 0) {
         if (kind == "GENERATION")
@@ -476,9 +482,8 @@ void PSSEContingencyReader::AddTransfer(const Tokens& t) {
     if (!Number(t, 1, x, "the amount") || !Whole(t, 6, from, "the from bus") || !Whole(t, 9, to, "the to bus"))
         return;
     x = static_cast<double>(static_cast<float>(x));
-    // The unit and the kind count only as written in capitals.
-    const std::string& unit = t[2].text;
-    const std::string& kind = t[3].text;
+    const std::string unit = Upper(t[2].text);
+    const std::string kind = Upper(t[3].text);
     if (kind == "LOAD") {
         const bool mw = unit == "MW";
         m_db.Execute("INSERT INTO PostContingencyLoads (ContingencyID, BusID, ToBusID, LoadChangeUnit, "
