@@ -464,7 +464,7 @@ TEST_F(ConstraintDialogsTest, BusPriceTagTypedFlags) {
         std::optional<bool> flag;  // nullopt: refused
     } cases[] = {{"-1", true}, {"0", false}, {" 1 ", true}, {"0.0", false}, {"Yes", true},   {"no", false},
                  {"TRUE", true}, {"False", false}, {"on", true}, {"Off", false}, {"", std::nullopt},
-                 {"abc", std::nullopt}, {"-", std::nullopt}};
+                 {"abc", std::nullopt}, {"-", std::nullopt}, {"y es", std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         for (const int stored : {0, -1}) {

@@ -269,9 +269,13 @@ void BusPriceTags::SetFlag(int row, bool on) {
 }
 
 bool BusPriceTags::SetFlagText(int row, const std::string& text) {
+    // The text without blanks at its ends, in lower case.
+    std::size_t first = 0, last = text.size();
+    while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
+    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
     std::string word;
-    for (const char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c))) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::size_t i = first; i < last; ++i)
+        word += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
     bool on = false;
     if (word == "true" || word == "yes" || word == "on")
         on = true;

@@ -381,7 +381,8 @@ TEST_F(DemoCaseUi, ConstraintAndTariffEditorsOkWithoutEditsKeepEveryByte) {
                                 "Branch)")
                           .AsText(),
                       "0");
-            db.Execute("UPDATE Branch SET LineFlowMonitored = NULL WHERE BranchID = (SELECT MIN(BranchID) FROM Branch)");
+            db.Execute(
+                "UPDATE Branch SET LineFlowMonitored = NULL WHERE BranchID = (SELECT MIN(BranchID) FROM Branch)");
         }
         EXPECT_TRUE(Dump() == before) << editor.form << " changed on OK without an edit";
     }
