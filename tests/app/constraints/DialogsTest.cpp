@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tq::test {
 namespace {
@@ -180,6 +181,28 @@ TEST_F(ConstraintDialogsTest, LineMonitoringMovesOneBranchPerPress) {
     EXPECT_EQ(Dump("SELECT COUNT(*) FROM Branch WHERE LineFlowMonitored <> 0"), std::vector<std::string>{"2"});
 }
 
+// OK stores the list as the flags of all branches: -1 for each branch in it,
+// 0 for every other one (also an empty flag).
+TEST_F(ConstraintDialogsTest, LineMonitoringOkWritesEveryFlag) {
+    m_db.Execute("UPDATE Branch SET LineFlowMonitored = CASE BranchID WHEN 1 THEN -1 WHEN 2 THEN NULL ELSE 0 END");
+    app::ScriptedPrompt prompt;
+    {
+        app::LineMonitoring d(m_db);
+        ASSERT_EQ(d.selection.size(), 1u);
+        d.ShowList(prompt);
+        for (auto& c : d.candidates) c.selected = c.id == 4;
+        d.MoveFirstRight();
+        ASSERT_EQ(d.selection.size(), 2u);
+        ASSERT_TRUE(d.Ok(prompt));
+    }
+    const auto rows = Dump("SELECT BranchID, LineFlowMonitored FROM Branch ORDER BY BranchID");
+    ASSERT_GE(rows.size(), 4u);
+    for (const std::string& row : rows) {
+        const std::string id = row.substr(0, row.find('|'));
+        EXPECT_EQ(row, id + ((id == "1" || id == "4") ? "|-1" : "|0"));
+    }
+}
+
 // The moves follow the order the lists show (a header click may have
 // reversed it), not the order the rows were read in.
 TEST_F(ConstraintDialogsTest, LineMonitoringMovesInTheShownOrder) {
@@ -345,7 +368,9 @@ TEST_F(ConstraintDialogsTest, CancelAlwaysAsks) {
     }
 }
 
-// OK without an edit leaves the case as it was, to the last digit and flag.
+// OK without an edit leaves the case as it was, to the last digit and flag;
+// the line monitoring writes every branch's flag, so an empty flag becomes
+// "not monitored".
 TEST_F(ConstraintDialogsTest, OkWithoutEditsKeepsEveryByte) {
     StoreOddValues(m_db);
     for (const EditorCase& editor : LevelEditors()) {
@@ -355,6 +380,10 @@ TEST_F(ConstraintDialogsTest, OkWithoutEditsKeepsEveryByte) {
         EXPECT_TRUE(editor.open(m_db)->Ok(prompt));
         EXPECT_EQ(prompt.Messages(), std::vector<std::string>{});
         EXPECT_EQ(m_db.TransDepth(), 0);
+        if (std::string(editor.name) == "lines") {
+            EXPECT_EQ(Dump("SELECT LineFlowMonitored FROM Branch WHERE BranchID = 3"), std::vector<std::string>{"0"});
+            m_db.Execute("UPDATE Branch SET LineFlowMonitored = NULL WHERE BranchID = 3");
+        }
         EXPECT_TRUE(schema::DumpDatabase(m_db) == before);
     }
     // An edit of one branch keeps the other's stored coefficient.
@@ -425,6 +454,31 @@ TEST_F(ConstraintDialogsTest, BusPriceTagsByVoltageInEitherOrder) {
     }  // the frame rolls back
     EXPECT_EQ(m_db.TransDepth(), 0);
     EXPECT_EQ(Dump("SELECT COUNT(*) FROM Bus WHERE ClearingPriceMonitored <> 0"), std::vector<std::string>{"2"});
+}
+
+// A flag typed into the grid reads as the column's yes/no value; any other
+// text is refused and leaves the flag as stored.
+TEST_F(ConstraintDialogsTest, BusPriceTagTypedFlags) {
+    const struct {
+        const char* text;
+        std::optional<bool> flag;  // nullopt: refused
+    } cases[] = {{"-1", true}, {"0", false}, {" 1 ", true}, {"0.0", false}, {"Yes", true},   {"no", false},
+                 {"TRUE", true}, {"False", false}, {"on", true}, {"Off", false}, {"", std::nullopt},
+                 {"abc", std::nullopt}, {"-", std::nullopt}, {"y es", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        for (const int stored : {0, -1}) {
+            m_db.Execute("UPDATE Bus SET ClearingPriceMonitored = ?1", {stored});
+            app::BusPriceTags d(m_db);
+            ASSERT_FALSE(d.rows.empty());
+            const long long bus = d.rows[0].busId;
+            EXPECT_EQ(d.SetFlagText(0, c.text), c.flag.has_value());
+            const bool expected = c.flag ? *c.flag : stored != 0;
+            EXPECT_EQ(d.rows[0].monitored, expected);
+            EXPECT_EQ(Dump("SELECT ClearingPriceMonitored FROM Bus WHERE BusID = " + std::to_string(bus)),
+                      std::vector<std::string>{expected ? "-1" : "0"});
+        }
+    }
 }
 
 TEST_F(ConstraintDialogsTest, BusPriceTagChoicesKeepTheTablesOrder) {

@@ -124,6 +124,23 @@ TEST(PlaceMaintenance, RefusalsAndEdges) {
     EXPECT_EQ(placed[0].start, OleDateTime(2011, 12, 27));
 }
 
+// Each 24-hour average is the mean of its own 24 hours: days of equal load
+// tie wherever they lie, and the earliest wins, even after a far larger hour
+// has passed through the candidates.
+TEST(PlaceMaintenance, EqualDaysTieWhateverCameBefore) {
+    for (const float base : {0.1f, 0.01f, 12.34f}) {
+        SCOPED_TRACE(base);
+        MaintenanceCurves c = Flat(2011, [](int) { return 0; });
+        std::fill(c.pseudo.begin(), c.pseudo.end(), base);
+        c.pseudo[30] = 1.234e10f;  // hour 7 of 2 January
+        const auto placed =
+            PlaceMaintenance(c, {Request(1, 1, 1, OleDateTime(2011, 1, 1), OleDateTime(2011, 1, 31))});
+        ASSERT_EQ(placed.size(), 1u);
+        EXPECT_EQ(placed[0].start, OleDateTime(2011, 1, 1));
+        EXPECT_FLOAT_EQ(c.pseudo[0], base + 1);
+    }
+}
+
 class SchedulerCase : public tq::test::UnitsCase {
 protected:
     void SetUp() override {

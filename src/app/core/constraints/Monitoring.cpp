@@ -1,11 +1,13 @@
 #include "app/core/constraints/Monitoring.h"
 
+#include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -138,15 +140,17 @@ void LineMonitoring::RemoveAll() { selection.clear(); }
 bool LineMonitoring::Ok(Prompt& prompt, const std::function<void()>& pointerBack) {
     if (!m_open) return true;
     try {
-        std::string ids = "[";
-        for (const BranchListRow& r : selection) ids += (ids.size() > 1 ? "," : "") + std::to_string(r.id);
-        ids += "]";
-        m_db.Execute("UPDATE Branch SET LineFlowMonitored = ?1 WHERE LineFlowMonitored <> 0 AND BranchID NOT IN "
-                     "(SELECT value FROM json_each(?2))",
-                     {false, ids});
-        m_db.Execute("UPDATE Branch SET LineFlowMonitored = ?1 WHERE (LineFlowMonitored IS NULL OR "
-                     "LineFlowMonitored = 0) AND BranchID IN (SELECT value FROM json_each(?2))",
-                     {true, ids});
+        // Every branch unmonitored, then each branch of the list monitored
+        // (one no longer in the table is passed over).
+        m_db.Execute("UPDATE Branch SET LineFlowMonitored = ?1", {false});
+        if (!selection.empty()) {
+            tq::db::Statement st = m_db.Prepare("UPDATE Branch SET LineFlowMonitored = ?1 WHERE BranchID = ?2");
+            for (const BranchListRow& r : selection) {
+                st.Reset();
+                st.BindAll({true, r.id});
+                st.Execute();
+            }
+        }
         m_db.CommitTrans();
         m_open = false;
         return true;
@@ -196,7 +200,7 @@ BusPriceTags::BusPriceTags(tq::db::Connection& db, const std::function<void(int)
     step(3);
     if (!regions.empty()) region = regions.front();
     if (!kvs.empty()) fromKV = toKV = kvs.front();
-    m_db.BeginTrans();
+    m_level = m_db.BeginTrans();
     m_open = true;
     HeadlessPrompt quiet([](const std::string&) {});
     ShowList(prompt ? *prompt : quiet);
@@ -264,6 +268,27 @@ void BusPriceTags::SetFlag(int row, bool on) {
     rows[row].monitored = on;
 }
 
+bool BusPriceTags::SetFlagText(int row, const std::string& text) {
+    // The text without blanks at its ends, in lower case.
+    std::size_t first = 0, last = text.size();
+    while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
+    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
+    std::string word;
+    for (std::size_t i = first; i < last; ++i)
+        word += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+    bool on = false;
+    if (word == "true" || word == "yes" || word == "on")
+        on = true;
+    else if (word == "false" || word == "no" || word == "off")
+        on = false;
+    else if (IsNumericText(text))
+        on = std::strtod(word.c_str(), nullptr) != 0.0;
+    else
+        return false;
+    SetFlag(row, on);
+    return true;
+}
+
 void BusPriceTags::Apply() {
     for (std::size_t i = 0; i < rows.size(); ++i) SetFlag(static_cast<int>(i), monitor);
     applyEnabled = false;
@@ -271,8 +296,8 @@ void BusPriceTags::Apply() {
 
 void BusPriceTags::Ok() {
     if (!m_open) return;
-    m_open = false;
     m_db.CommitTrans();
+    m_open = false;
 }
 
 bool BusPriceTags::Cancel(Prompt& prompt) {
@@ -286,7 +311,8 @@ bool BusPriceTags::Cancel(Prompt& prompt) {
 void BusPriceTags::Abandon() {
     if (!m_open) return;
     m_open = false;
-    m_db.RollbackTrans();
+    // A commit that failed may have ended the level already.
+    if (m_db.TransDepth() >= m_level) m_db.RollbackTrans();
 }
 
 }  // namespace tq::app

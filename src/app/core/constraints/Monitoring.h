@@ -70,8 +70,8 @@ public:
     // "<": drops the first selected monitored branch (it does not return).
     void RemoveFirst(const std::vector<int>& listOrder = {});
     void RemoveAll();
-    // Writes only the flags that differ from the list: a branch kept in it
-    // keeps its stored flag.
+    // Clears the flag of every branch, sets it for each branch of the list
+    // and commits.
     // pointerBack runs before an error is shown (the caller's hourglass).
     bool Ok(Prompt& prompt, const std::function<void()>& pointerBack = {});
     // Asks first; true when the dialog closes (rolled back).
@@ -117,7 +117,12 @@ public:
     void ChooseMethod(int m);
     void ShowList(Prompt& prompt);
     void SetFlag(int row, bool on);
+    // A flag typed into the grid: a number (0 false, any other true) or
+    // True/False, Yes/No, On/Off in any case. False, and nothing written,
+    // for any other text.
+    bool SetFlagText(int row, const std::string& text);
     void Apply();
+    // Commits; a failed commit throws and leaves the dialog open (IsOpen).
     void Ok();
     // Asks first; true when the dialog closes (rolled back).
     bool Cancel(Prompt& prompt);
@@ -127,6 +132,7 @@ public:
 private:
     tq::db::Connection& m_db;
     bool m_open = false;
+    int m_level = 0;  // the depth of the dialog's level
 };
 
 }  // namespace tq::app

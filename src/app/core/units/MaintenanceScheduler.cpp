@@ -57,13 +57,14 @@ std::vector<MaintenancePlacement> PlaceMaintenance(MaintenanceCurves& c, const s
         const int last = E > 365 ? N : 24 * E;
         const int c0 = 24 * S - 23;
         if (last < c0) continue;
-        // The 24-hour averages from a sliding sum; past hour N it wraps to hour 1.
+        // The average pseudo load over the 24 hours from each candidate hour on
+        // (past hour N it wraps to hour 1). Each sum is taken afresh over its own
+        // hours, so equal hours give equal averages wherever they lie.
         std::vector<float> average(static_cast<std::size_t>(last - c0 + 1));
-        double sum = 0.0;
-        for (int i = 0; i < 24; ++i) sum += P(c0 + i);
         for (int h = c0; h <= last; ++h) {
+            double sum = 0.0;
+            for (int i = 0; i < 24; ++i) sum += static_cast<double>(P(h + i));
             average[static_cast<std::size_t>(h - c0)] = static_cast<float>(sum / 24.0);
-            sum += static_cast<double>(P(h + 24)) - static_cast<double>(P(h));
         }
         const int best = c0 + FindMinimum(average, 0, last - c0).second;
         int start = 24 * (best / 24) + 1;

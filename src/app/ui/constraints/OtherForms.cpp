@@ -690,8 +690,12 @@ BusPriceForm::BusPriceForm(QWidget* parent, tq::db::Connection& db, app::Prompt&
     layout->addWidget(m_grid, 1);
     connect(m_grid, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (m_filling || column != 3) return;
-        Guarded(m_prompt, app::MsgIcon::None,
-                [&] { m_core.SetFlag(row, m_grid->item(row, 3)->text().trimmed() != "0"); });
+        Guarded(m_prompt, app::MsgIcon::None, [&] {
+            const std::string text = m_grid->item(row, 3)->text().toStdString();
+            if (!m_core.SetFlagText(row, text))
+                m_prompt.MessageBox("Bus " + std::to_string(m_core.rows[static_cast<std::size_t>(row)].busId) +
+                                    ": \"" + text + "\" is no value of CLP Monitored (0/No,-1/Yes).");
+        });
         Show();
     });
     auto* bottom = new QHBoxLayout;
@@ -705,7 +709,22 @@ BusPriceForm::BusPriceForm(QWidget* parent, tq::db::Connection& db, app::Prompt&
     });
     bottom->addStretch();
     AddButton(bottom, this, "cmdOK", "OK", [this] {
-        WithHourglass([this] { m_core.Ok(); });
+        // The dialog closes also when the commit fails; that failure is
+        // told (with the normal pointer), and what it left uncommitted is
+        // rolled back.
+        std::optional<std::string> failure;
+        {
+            const BusyPointer busy;
+            try {
+                m_core.Ok();
+            } catch (const std::exception& e) {
+                failure = app::ErrorDescription(e);
+            }
+        }
+        if (failure) {
+            m_prompt.MessageBox(*failure);
+            Guarded(m_prompt, app::MsgIcon::None, [this] { m_core.Abandon(); });
+        }
         accept();
     });
     AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });

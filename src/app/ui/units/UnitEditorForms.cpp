@@ -1338,7 +1338,10 @@ PowerDatForm::PowerDatForm(UnitsEnv& env, const std::string& path)
     AddButton(buttons, this, "cmdCancel", "Exit", [this] { accept(); });
     layout->addLayout(buttons);
     connect(m_range, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        // The hourglass shows and the window repaints before the bus list is
+        // built.
         const BusyPointer busy;
+        QApplication::processEvents();
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_mapper.SetRange(index); });
         ShowAll();
     });

@@ -718,6 +718,54 @@ TEST_F(ConstraintFormsUi, PenaltyAndPriceTagFormsShowTheirLoading) {
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
+// A flag typed into the price tag grid is stored as the yes/no value it
+// reads as; a text that is none is told, naming the bus, and the cell shows
+// the stored flag again.
+TEST_F(ConstraintFormsUi, BusPriceGridFlagIsReadAsYesOrNo) {
+    Db().Execute("UPDATE Bus SET ClearingPriceMonitored = -1");
+    ui::BusPriceForm form(nullptr, Db(), m_prompt);
+    auto* grid = form.findChild<QTableWidget*>("DataGrid1");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GT(grid->rowCount(), 0);
+    const std::string bus = grid->item(0, 0)->text().toStdString();
+    const auto stored = [&] {
+        return Db().Scalar("SELECT ClearingPriceMonitored FROM Bus WHERE BusID = " + bus).AsInt64();
+    };
+    grid->item(0, 3)->setText("No");
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(grid->item(0, 3)->text(), "0");
+    grid->item(0, 3)->setText("yes");
+    EXPECT_EQ(stored(), -1);
+    EXPECT_EQ(grid->item(0, 3)->text(), "-1");
+    m_prompt.ClearShown();
+    grid->item(0, 3)->setText("maybe");
+    EXPECT_EQ(stored(), -1);
+    EXPECT_EQ(grid->item(0, 3)->text(), "-1");
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_EQ(m_prompt.Messages()[0], "Bus " + bus + ": \"maybe\" is no value of CLP Monitored (0/No,-1/Yes).");
+    form.close();
+}
+
+// OK commits and closes; when the commit fails the failure is told and the
+// dialog still closes, leaving no level of its own open.
+TEST_F(ConstraintFormsUi, BusPriceOkClosesAndTellsAFailedCommit) {
+    for (const bool fail : {false, true}) {
+        SCOPED_TRACE(fail ? "failed commit" : "commit");
+        m_prompt.ClearShown();
+        ui::BusPriceForm form(nullptr, Db(), m_prompt);
+        form.show();
+        ASSERT_EQ(Db().TransDepth(), 1);
+        if (fail) Db().ExecuteScript("ROLLBACK");  // the database ended the transaction
+        ClickButton(&form, "cmdOK");
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+        EXPECT_EQ(Db().TransDepth(), 0);
+        EXPECT_EQ(m_prompt.Messages().size(), fail ? 1u : 0u);
+        if (fail) EXPECT_NE(m_prompt.Messages()[0].find("nothing was saved"), std::string::npos);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
 // ---------------------------------------------------------------- the look
 
 TEST_F(ConstraintFormsUi, ContingencyFormsScreenshot) {

@@ -356,7 +356,8 @@ TEST_F(DemoCaseUi, ConstraintAndTariffEditorsAskOnCancel) {
 }
 
 // OK without an edit writes back exactly what the constraint and tariff
-// editors read.
+// editors read; the line monitoring writes every branch's flag, so an empty
+// flag becomes "not monitored".
 TEST_F(DemoCaseUi, ConstraintAndTariffEditorsOkWithoutEditsKeepEveryByte) {
     if (HasFatalFailure()) return;
     AddInterface();
@@ -374,6 +375,15 @@ TEST_F(DemoCaseUi, ConstraintAndTariffEditorsOkWithoutEditsKeepEveryByte) {
         }));
         EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{});
         EXPECT_EQ(m_context.CaseConnection.TransDepth(), 0);
+        if (std::string(editor.form) == "MonitoredLine") {
+            db::Connection& db = m_context.CaseConnection;
+            EXPECT_EQ(db.Scalar("SELECT LineFlowMonitored FROM Branch WHERE BranchID = (SELECT MIN(BranchID) FROM "
+                                "Branch)")
+                          .AsText(),
+                      "0");
+            db.Execute(
+                "UPDATE Branch SET LineFlowMonitored = NULL WHERE BranchID = (SELECT MIN(BranchID) FROM Branch)");
+        }
         EXPECT_TRUE(Dump() == before) << editor.form << " changed on OK without an edit";
     }
 }

@@ -2,6 +2,7 @@
 // offscreen on a small built case.
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -675,6 +677,45 @@ TEST_F(UnitEditorFormsUi, PowerDatNeedsItsFileThenMatches) {
     ClickButton(&form, "cmdSearch");
     EXPECT_EQ(selected(form.Buses()), std::vector<int>{0});
     EXPECT_TRUE(selected(form.Candidates()).empty());
+}
+
+// Calls `seen` when a user event reaches the object it watches.
+struct UserEventSeen : QObject {
+    std::function<void()> seen;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::User) seen();
+        return false;
+    }
+};
+
+// Choosing a capacity range puts up the hourglass and lets the window repaint
+// (events waiting are handled) before the bus list is built.
+TEST_F(UnitEditorFormsUi, PowerDatRangeRepaintsBeforeTheBusList) {
+    MakePowerDat(Db(), m_case->Folder(), 3);
+    ui::PowerDatForm form(*m_env, m_case->Folder() + "/PowerDat.mdb");
+    ASSERT_EQ(form.Mapper().buses.size(), 2u);
+    auto* range = form.findChild<QComboBox*>("cmbBusCap");
+    ASSERT_NE(range, nullptr);
+    int seen = 0;
+    std::size_t busesWhenSeen = 99;
+    bool hourglassWhenSeen = false;
+    UserEventSeen watch;
+    watch.seen = [&] {
+        ++seen;
+        busesWhenSeen = form.Mapper().buses.size();
+        hourglassWhenSeen =
+            QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    };
+    form.installEventFilter(&watch);
+    QCoreApplication::postEvent(&form, new QEvent(QEvent::User));
+    range->setCurrentIndex(0);
+    emit range->activated(0);  // "MaxCap Undefined": above 2000 MW, no bus
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(busesWhenSeen, 2u);
+    EXPECT_TRUE(hourglassWhenSeen);
+    EXPECT_EQ(form.Buses()->model()->rowCount(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    form.removeEventFilter(&watch);
 }
 
 TEST_F(UnitEditorFormsUi, UnitEditorFormsScreenshot) {
