@@ -432,12 +432,16 @@ TEST_F(ScenarioMngtTest, ImportOneConvertsAnOldFileAndRefusesOthers) {
             "DB_A TEXT, DB_B TEXT);"
             "CREATE TABLE Bus (BusID INTEGER, BusName TEXT, File_name TEXT);");
     }
+    const std::string emptyBefore = ReadText(empty);
     prompt.QueuePath(empty);
     mngt->ImportOne();
     EXPECT_EQ(Messages().back(),
               "The structure of scenario file:" + ScenarioDir() + "/Empty.mdb is not correct. Please check!");
     EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::None);
     EXPECT_EQ(mngt->Rows().size(), 1u);
+    // The copy stays in the scenario folder as it was chosen, without a row.
+    EXPECT_EQ(ReadText(ScenarioDir() + "/Empty.mdb"), emptyBefore);
+    EXPECT_FALSE(fs::exists(ScenarioDir() + "/Empty.mdb.import"));
     // Every Import One dialog is titled as the command's.
     for (const auto& shown : prompt.Shown())
         if (shown.kind == ShownPrompt::Kind::OpenFile) EXPECT_EQ(shown.text, "Scenario File Selection");
