@@ -133,6 +133,39 @@ TEST_F(ThermalScheduleExchange, MaintenanceDerivesWindowsAndDates) {
 
 }
 
+// The monthly reader shows the hourglass from its records to its end: the
+// pointer is back before the closing box, which comes over the full bar.
+TEST_F(ThermalScheduleExchange, MonthlyPointerBackBeforeTheClosingBox) {
+    std::vector<std::string> pointer;
+    m_env.hourglass = [&](bool on) { pointer.push_back((on ? "on@" : "off@") + std::to_string(m_prompt.Shown().size())); };
+    struct Case {
+        const char* line;
+        Outcome outcome;
+    };
+    const Case cases[] = {{"\"U11\",\"x\",1,2021,1,1,1,1,1,1,1,1,1,1,1,1", Outcome::Imported},
+                          {"\"U11\",\"x\",1,10,1,1,1,1,1,1,1,1,1,1,1,1", Outcome::Rejected}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        pointer.clear();
+        m_prompt.ClearShown();
+        std::vector<std::pair<bool, std::size_t>> bar;  // full, boxes shown
+        m_env.progress = [&](const csvx::ProgressState& st) {
+            bar.emplace_back(st.visible && st.value == st.maximum, m_prompt.Shown().size());
+        };
+        const std::vector<MsgResult> later =
+            c.outcome == Outcome::Rejected ? std::vector<MsgResult>{MsgResult::No} : std::vector<MsgResult>{};
+        EXPECT_EQ(Import("ThermalMonthlyVarScheduleCsv", WriteFile("p.csv", {"\"MONTHLYVAR\",\"x\"", "h", c.line}),
+                         later),
+                  c.outcome)
+            << m_prompt.Messages().back();
+        EXPECT_EQ(pointer, (std::vector<std::string>{"on@2", "off@2"}));
+        ASSERT_GE(bar.size(), 2u);
+        EXPECT_EQ(bar[bar.size() - 2], (std::pair<bool, std::size_t>{true, 2}));
+        EXPECT_EQ(m_prompt.Shown().size(), 3u);
+    }
+    m_env.progress = [this](const csvx::ProgressState& st) { m_progress.push_back(st); };
+}
+
 // The hours of a user-fixed outage are numbers: "NA" there is the system
 // error and the import stores nothing; a scheduler-placed outage takes "NA"
 // as the whole days. The hourglass comes on once the synchronise question is

@@ -36,6 +36,7 @@ Outcome ImportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const 
     spec.test = k.lineTest ? KeywordTest::Line : KeywordTest::Field;
     spec.skipLines = 2;
     spec.closingFirst = k.barFullUnderClosingBox;
+    spec.pointerBeforeClosing = true;
     spec.logAt = ImportSpec::LogAt::AfterKeyword;
     return RunImport(env, spec, [&](ImportSession& s) {
         s.progress.Start();
