@@ -336,9 +336,8 @@ bool IsCurrentScenarioFile(db::Connection& db);
 bool IsOldScenarioFile(db::Connection& db);
 // Brings an older information table of a scenario file to
 // _Info_RevisionHistory; throws with the structure message when a table the
-// conversion needs has no row. imported: the file is being imported into the
-// scenario list (its key-value table converts without a date).
-void ConvertInformationTable(db::Connection& db, const std::string& path, bool imported = false);
+// conversion needs has no row.
+void ConvertInformationTable(db::Connection& db, const std::string& path);
 // Gives the change tables their closing "_" when none has it yet.
 void SuffixChangeTables(db::Connection& db);
 // An information table without rows: the conversion reports it (what() is
@@ -347,10 +346,13 @@ class StructureFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-// Both, as one transaction, on a scenario file of any layout (a current one
-// only gets its change tables named), for a file imported into the scenario
-// list; throws naming the file when it is no scenario database, leaving it as
-// it was; StructureFailure when an information table has no row.
+// For a file imported into the scenario list, as one transaction: the
+// key-value and single-record information layouts converted, and the change
+// tables named once the file has _Info_RevisionHistory (a current one only
+// gets its change tables named); the other layouts are left for the upgrade
+// at the next opening. Throws naming the file when it is no scenario
+// database, leaving it as it was; StructureFailure when an information table
+// has no row.
 void ConvertScenarioFile(db::Connection& db, const std::string& path);
 // The files of <project folder>/Scenario whose extension is "mdb" in any
 // letter case, in name order.

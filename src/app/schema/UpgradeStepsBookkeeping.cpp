@@ -330,10 +330,10 @@ void ConvertHistoryRecord(db::Connection& db, const char* origin) {
 
 // Brings an old information table to _Info_RevisionHistory. A file may hold
 // more than one of the old tables; they are met in this order.
-void ConvertInformationTable(db::Connection& db, const std::string& path, bool imported) {
+void ConvertInformationTable(db::Connection& db, const std::string& path) {
     if (db::TableExists(db, kInfo)) {
         if (Has(db, kInfo, "Value"))
-            ConvertKeyValue(db, path, kInfo, imported);
+            ConvertKeyValue(db, path, kInfo, false);
         else if (Has(db, kInfo, "Property"))
             ConvertSingleRecord(db, kInfo, path);
         else if (Has(db, kInfo, "Date"))
@@ -344,7 +344,7 @@ void ConvertInformationTable(db::Connection& db, const std::string& path, bool i
         if (db::TableExists(db, kInfoInfo)) {
             if (Has(db, kInfoInfo, "Value")) {
                 MoveToInfo(db, kInfoInfo);
-                ConvertKeyValue(db, path, kInfoInfo, imported);
+                ConvertKeyValue(db, path, kInfoInfo, false);
                 continue;
             }
             if (Has(db, kInfoInfo, "Property")) {
@@ -360,7 +360,7 @@ void ConvertInformationTable(db::Connection& db, const std::string& path, bool i
                 ConvertSingleRecord(db, kOldHistory, path);
             } else if (Has(db, kOldHistory, "Value")) {
                 MoveToInfo(db, kOldHistory);
-                ConvertKeyValue(db, path, kOldHistory, imported);
+                ConvertKeyValue(db, path, kOldHistory, false);
                 continue;
             } else if (Has(db, kOldHistory, "DB_A")) {
                 MoveToInfo(db, kOldHistory);
@@ -384,12 +384,39 @@ void SuffixChangeTables(db::Connection& db) {
     tr.Commit();
 }
 
+namespace {
+
+// The conversion a file gets when it is imported into the scenario list. It
+// takes the key-value layouts and the single-record layouts of
+// Info_RevisionHistory_Info and Info_RevisionHistory; an Info that carries
+// DB_A and the other layouts of Info_RevisionHistory stay for the upgrade of
+// the project's scenario files at the next opening of a case.
+void ConvertImportedInformationTable(db::Connection& db, const std::string& path) {
+    if (db::TableExists(db, kInfo) && !Has(db, kInfo, "DB_A")) ConvertKeyValue(db, path, kInfo, true);
+    if (db::TableExists(db, kInfoInfo)) {
+        if (Has(db, kInfoInfo, "Value")) {
+            MoveToInfo(db, kInfoInfo);
+            ConvertKeyValue(db, path, kInfoInfo, true);
+        } else if (Has(db, kInfoInfo, "Property")) {
+            ConvertSingleRecord(db, kInfoInfo, path);
+        } else if (Has(db, kInfoInfo, "Organization")) {
+            MoveToInfo(db, kInfoInfo);
+            ConvertHistoryRecord(db, kInfoInfo);
+        }
+    }
+    if (db::TableExists(db, kOldHistory) && Has(db, kOldHistory, "Property")) ConvertSingleRecord(db, kOldHistory, path);
+}
+
+}  // namespace
+
 void ConvertScenarioFile(db::Connection& db, const std::string& path) {
     const bool current = IsCurrentScenarioFile(db);
     if (!current && !IsOldScenarioFile(db)) throw std::runtime_error("The file '" + path + "' is no scenario database.");
     db::Transaction tr(db);
-    if (!current && !db::TableExists(db, kHistoryTable)) ConvertInformationTable(db, path, true);
-    SuffixChangeTables(db);
+    if (!current && !db::TableExists(db, kHistoryTable)) ConvertImportedInformationTable(db, path);
+    // A file whose information table waits for the upgrade keeps its plain
+    // names with it: the upgrade tells the two apart by the suffix.
+    if (db::TableExists(db, kHistoryTable)) SuffixChangeTables(db);
     tr.Commit();
 }
 

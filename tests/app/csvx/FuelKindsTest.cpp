@@ -80,6 +80,28 @@ TEST_F(FuelExchange, FuelListRenamesByIdentifierAndAddsUnknownOnes) {
     EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::Critical);
 }
 
+// An identifier with a fraction names no fuel and adds one; an identifier
+// whose number overflows shows the row's error box and leaves the row out,
+// and the rows after it are applied.
+TEST_F(FuelExchange, FuelListFractionAddsAFuelAndAnOverflowSkipsItsRow) {
+    const std::string file = WriteFile("f.csv", {"\"FUELLIST\",\"x\"", "\"\",\"note\"", "\"FuelID\",\"Fuel Name\"",
+                                                 "12.5,\"Peat\"", "1.0,\"Anthracite\"", "\"1e999 x\",\"Oil\"",
+                                                 "2,\"Natural gas\""});
+    ASSERT_EQ(Import("FuelListCsv", file), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(FuelID || ':' || FuelName || ':' || FuelGroupID, ';') FROM "
+                          "(SELECT * FROM Fuel ORDER BY FuelID)")
+                  .AsText(),
+              "1:Anthracite:0;2:Natural gas:3;3:Peat:0");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM FuelCostSchedule WHERE FuelID = 3 AND Year = 0").AsInt64(), 1);
+    const auto& shown = m_prompt.Shown();
+    ASSERT_GE(shown.size(), 2u);
+    const auto& rowError = shown[shown.size() - 2];
+    EXPECT_EQ(rowError.text.rfind("6 - Overflow", 0), 0u) << rowError.text;
+    EXPECT_EQ(rowError.title, "Update Fuel Tables");
+    EXPECT_EQ(rowError.icon, app::MsgIcon::Information);
+    EXPECT_EQ(shown.back().text, "Importing successful!");
+}
+
 TEST_F(FuelExchange, ProtocolQuestionDialogAndKeywordTests) {
     const std::string before = Dump();
     // No to the question, then a cancelled dialog: nothing shown after, nothing changed.

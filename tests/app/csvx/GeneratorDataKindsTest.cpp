@@ -193,6 +193,38 @@ TEST_F(GeneratorDataExchange, PointerAroundTheClosingAndErrorBoxes) {
     }
 }
 
+// The development-status and distribution readers empty their table and then
+// show the hourglass; the deration and transition-rate readers show it first.
+TEST_F(GeneratorDataExchange, HourglassAndTheEmptiedTable) {
+    m_db.Execute("INSERT INTO GenDevStatus (ID, DevDefinition) VALUES (1, 'Old')");
+    std::string table;
+    std::vector<long long> rowsAtHourglass;
+    m_env.hourglass = [&](bool on) {
+        if (on) rowsAtHourglass.push_back(m_db.Scalar("SELECT count(*) FROM " + table).AsInt64());
+    };
+    struct Case {
+        const char* kind;
+        const char* table;
+        std::vector<std::string> lines;
+        long long rows;  // rows of the table when the hourglass comes on
+    };
+    const Case cases[] = {
+        {"GenDevDefinitionCsv", "GenDevStatus", {"GENERATOR_DEV_DEFINITION", "h", "3,Planned"}, 0},
+        {"GenerationDistributionCsv", "GenerationDistribution", {"GENERATION_DISTRIBUTION", "h", "U11,3,AREA,A4,1"}, 0},
+        {"ReserveCapacityDistributionCsv", "GenerationReserveDistribution",
+         {"RESERVECAPACITY_DISTRIBUTION", "h", "U10,AREA,A5,1,0"}, 0},
+        {"GeneratorCapacityDerationCsv", "GenCapacityDeration", {"h", "U10,A4,1,1,2,2,3,3,4,4,5,5"}, 1},
+        {"GeneratorTransitionRateCsv", "GenTransitionRate", {"h", "U10,1,1,1,0,0,0,0,0,0,0"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        table = c.table;
+        rowsAtHourglass.clear();
+        EXPECT_EQ(Import(c.kind, WriteFile("h.csv", c.lines)), Outcome::Imported) << LogText();
+        EXPECT_EQ(rowsAtHourglass, std::vector<long long>{c.rows});
+    }
+}
+
 // A distribution of a case without units passes the check pass (no name can
 // be tested) and fails when its first row is stored: nothing is stored.
 TEST_F(GeneratorDataExchange, DistributionOfACaseWithoutUnitsFailsWhenStored) {

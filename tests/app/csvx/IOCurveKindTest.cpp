@@ -140,8 +140,8 @@ TEST_F(IOCurveExchange, StagesTheAcceptedRowsAndAppliesWhatItFinds) {
 
 // The bar counts the staged rows against the curve rows, raises its maximum
 // only when a staged row finds it full, shows the closing updates as a
-// third, two thirds and full, and goes with the hourglass after the closing
-// box.
+// third, two thirds and full, and goes after the closing box; the hourglass
+// goes before it.
 TEST_F(IOCurveExchange, TheBarCountsCurveRowsAndShowsTheClosingUpdates) {
     ASSERT_EQ(Export("IOCurveCsv", Path("base.csv")), Outcome::Exported);
     struct Case {
@@ -182,7 +182,7 @@ TEST_F(IOCurveExchange, TheBarCountsCurveRowsAndShowsTheClosingUpdates) {
         }
         EXPECT_EQ(shown, c.bar);
         EXPECT_EQ(m_prompt.Shown().size(), 3u);
-        EXPECT_EQ(pointer, (std::vector<std::string>{"on@2", "off@3"})) << testing::PrintToString(pointer);
+        EXPECT_EQ(pointer, (std::vector<std::string>{"on@2", "off@2"})) << testing::PrintToString(pointer);
     }
 }
 

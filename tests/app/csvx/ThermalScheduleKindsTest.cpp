@@ -133,6 +133,78 @@ TEST_F(ThermalScheduleExchange, MaintenanceDerivesWindowsAndDates) {
 
 }
 
+// The monthly reader shows the hourglass from its records to its end: the
+// pointer is back before the closing box, which comes over the full bar.
+TEST_F(ThermalScheduleExchange, MonthlyPointerBackBeforeTheClosingBox) {
+    std::vector<std::string> pointer;
+    m_env.hourglass = [&](bool on) { pointer.push_back((on ? "on@" : "off@") + std::to_string(m_prompt.Shown().size())); };
+    struct Case {
+        const char* line;
+        Outcome outcome;
+    };
+    const Case cases[] = {{"\"U11\",\"x\",1,2021,1,1,1,1,1,1,1,1,1,1,1,1", Outcome::Imported},
+                          {"\"U11\",\"x\",1,10,1,1,1,1,1,1,1,1,1,1,1,1", Outcome::Rejected}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        pointer.clear();
+        m_prompt.ClearShown();
+        std::vector<std::pair<bool, std::size_t>> bar;  // full, boxes shown
+        m_env.progress = [&](const csvx::ProgressState& st) {
+            bar.emplace_back(st.visible && st.value == st.maximum, m_prompt.Shown().size());
+        };
+        const std::vector<MsgResult> later =
+            c.outcome == Outcome::Rejected ? std::vector<MsgResult>{MsgResult::No} : std::vector<MsgResult>{};
+        EXPECT_EQ(Import("ThermalMonthlyVarScheduleCsv", WriteFile("p.csv", {"\"MONTHLYVAR\",\"x\"", "h", c.line}),
+                         later),
+                  c.outcome)
+            << m_prompt.Messages().back();
+        EXPECT_EQ(pointer, (std::vector<std::string>{"on@2", "off@2"}));
+        ASSERT_GE(bar.size(), 2u);
+        EXPECT_EQ(bar[bar.size() - 2], (std::pair<bool, std::size_t>{true, 2}));
+        EXPECT_EQ(m_prompt.Shown().size(), 3u);
+    }
+    m_env.progress = [this](const csvx::ProgressState& st) { m_progress.push_back(st); };
+}
+
+// The hours of a user-fixed outage are numbers: "NA" there is the system
+// error and the import stores nothing; a scheduler-placed outage takes "NA"
+// as the whole days. The hourglass comes on once the synchronise question is
+// answered, as the table is emptied.
+TEST_F(ThermalScheduleExchange, MaintenanceHoursAndTheHourglass) {
+    std::vector<std::string> pointer;
+    m_env.hourglass = [&](bool on) { pointer.push_back((on ? "on@" : "off@") + std::to_string(m_prompt.Shown().size())); };
+    struct Case {
+        const char* line;
+        Outcome outcome;
+        const char* stored;  // GenMaint afterwards
+    };
+    const Case cases[] = {
+        {"10,\"U10\",\"3/1/2021\",\"3/31/2021\",2,\"USER\",\"7/1/2021\",\"NA\",\"7/2/2021\",24,0", Outcome::Failed,
+         "1:10:2021-03-01:2021-06-30:10:2021-03-01:2021-03-10:1:24"},
+        {"10,\"U10\",\"3/1/2021\",\"3/31/2021\",2,\"USER\",\"7/1/2021\",3,\"7/2/2021\",\"NA\",0", Outcome::Failed,
+         "1:10:2021-03-01:2021-06-30:10:2021-03-01:2021-03-10:1:24"},
+        {"10,\"U10\",\"3/1/2021\",\"3/31/2021\",2,\"TQ\",\"3/5/2021\",\"NA\",\"3/6/2021\",\"NA\",0", Outcome::Imported,
+         "1:10:2021-03-01:2021-03-31:2:2021-03-01:2021-03-02:1:24"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(Import("GeneratorMaintenanceCsv",
+                         Maintenance({"10,\"U10\",\"3/1/2021\",\"6/30/2021\",10,\"TQ\",\"NA\",\"NA\",\"NA\",\"NA\",0"}),
+                         {MsgResult::No}),
+                  Outcome::Imported);
+        pointer.clear();
+        m_prompt.ClearShown();
+        EXPECT_EQ(Import("GeneratorMaintenanceCsv", Maintenance({c.line}), {MsgResult::No}), c.outcome);
+        EXPECT_EQ(Maint(), c.stored);
+        if (c.outcome == Outcome::Failed) {
+            EXPECT_EQ(m_prompt.Shown().back().text.rfind("System error:", 0), 0u) << m_prompt.Shown().back().text;
+        }
+        // The question, the open dialog and the synchronise question come first.
+        ASSERT_FALSE(pointer.empty());
+        EXPECT_EQ(pointer.front(), "on@3");
+    }
+}
+
 // A line the reader does not store (no unit key, or a schedule option other
 // than TQ and USER) is not read by the value checks either.
 TEST_F(ThermalScheduleExchange, MaintenanceLinesPassedOverAreNotRead) {

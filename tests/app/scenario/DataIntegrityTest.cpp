@@ -2,6 +2,7 @@
 // each category's findings and repairs on rows made for the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -369,6 +370,46 @@ TEST_F(DataIntegrityTest, ThermalUnitChecksAndStartupRows) {
     EXPECT_EQ(Count("SELECT StartupFuelID FROM GenStartupCost WHERE GeneratorKey = 1"), 1);
     EXPECT_EQ(Count("SELECT StartupCostFixed FROM GenStartupCost WHERE GeneratorKey = 2"), 0);
     EXPECT_EQ(Count("SELECT StartupCostFixed FROM GenStartupCost WHERE GeneratorKey = 1"), 300);
+}
+
+// The block sum is taken in single precision and the capacities and the
+// capacity factor are the single values their columns hold: a bound of 0.01
+// passes, the two units above 2^24 differ by their last blocks.
+TEST_F(DataIntegrityTest, ThermalCurveBoundsInSinglePrecision) {
+    struct Case {
+        const char* values;  // MinCap, IncCap2, IncCap3, Estimated CF, PSSEMaxCap
+        bool maxLine, cfLine;
+    };
+    const Case cases[] = {
+        {"50, 25, 25, 0.01, 100.005", false, false},
+        {"50, 25, 25, 0.0099, 100.011", true, true},
+        {"50, 25, 25, 1, 99.995", false, false},
+        {"50, 25, 25, 1.001, 100", false, true},
+        {"16777216, 1, 1, 0.5, 16777218", true, false},
+        {"16777216, 1, 1, 0.5, 16777216", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values);
+        Exec("DELETE FROM Generator; DELETE FROM IOCurve; DELETE FROM GenStartupCost;"
+             "INSERT INTO Fuel (FuelID, FuelName) SELECT 2, 'Gas' WHERE NOT EXISTS (SELECT 1 FROM Fuel);"
+             "CREATE TEMP TABLE IF NOT EXISTS v (MinCap REAL, Inc2 REAL, Inc3 REAL, CF REAL, MaxCap REAL);"
+             "DELETE FROM v; INSERT INTO v VALUES (" +
+             std::string(c.values) +
+             ");"
+             "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, FuelID, "
+             "PSSEMaxCap, PSSEMinCap, StartupCost, LoadAreaID) SELECT 1, 'U1', 101, '1', 1, 2, MaxCap, MinCap, 0, 1 "
+             "FROM v;"
+             "INSERT INTO IOCurve (GeneratorKey, NumBlock, MinCap, MinInput, IncCap2, IncCap3, IncHR2, IncHR3, "
+             "\"Estimated CF\", UseBid) SELECT 1, 3, MinCap, 0, Inc2, Inc3, 9, 10, CF, 0 FROM v;");
+        const std::vector<std::string> lines = Lines([](DataIntegrity& d) { d.CheckThermalUnits(); });
+        const auto has = [&](const char* start) {
+            return std::any_of(lines.begin(), lines.end(),
+                               [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+        };
+        EXPECT_EQ(has("    Warning: PSSE Max capacity is NOT equal"), c.maxLine);
+        EXPECT_EQ(has("    Error: INVALID estimated capacity factor"), c.cfLine);
+        EXPECT_FALSE(has("    Warning: PSSE Min capacity"));
+    }
 }
 
 TEST_F(DataIntegrityTest, AThermalUnitWithoutStartupCostEndsTheRunWithTheRowsBeforeItKept) {

@@ -10,6 +10,7 @@
 #include "app/core/scenario/ScenarioMngt.h"
 #include "app/core/scenario/TrackChange.h"
 #include "app/schema/DatabaseDump.h"
+#include "common/db/Catalog.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -431,12 +432,16 @@ TEST_F(ScenarioMngtTest, ImportOneConvertsAnOldFileAndRefusesOthers) {
             "DB_A TEXT, DB_B TEXT);"
             "CREATE TABLE Bus (BusID INTEGER, BusName TEXT, File_name TEXT);");
     }
+    const std::string emptyBefore = ReadText(empty);
     prompt.QueuePath(empty);
     mngt->ImportOne();
     EXPECT_EQ(Messages().back(),
               "The structure of scenario file:" + ScenarioDir() + "/Empty.mdb is not correct. Please check!");
     EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::None);
     EXPECT_EQ(mngt->Rows().size(), 1u);
+    // The copy stays in the scenario folder as it was chosen, without a row.
+    EXPECT_EQ(ReadText(ScenarioDir() + "/Empty.mdb"), emptyBefore);
+    EXPECT_FALSE(fs::exists(ScenarioDir() + "/Empty.mdb.import"));
     // Every Import One dialog is titled as the command's.
     for (const auto& shown : prompt.Shown())
         if (shown.kind == ShownPrompt::Kind::OpenFile) EXPECT_EQ(shown.text, "Scenario File Selection");
@@ -488,25 +493,33 @@ TEST_F(ScenarioMngtTest, ImportOneConvertsAKeyValueTableWithoutDate) {
     EXPECT_EQ(mngt->Rows().size(), 2u);
 }
 
-// Every information layout older versions wrote imports as the current one,
-// and a current file imports unchanged.
-TEST_F(ScenarioMngtTest, ImportOneTakesEveryInformationLayout) {
+// The single-record layouts of Info_RevisionHistory_Info and
+// Info_RevisionHistory import as the current one; an Info that carries DB_A
+// and the history layout of Info_RevisionHistory are listed as they are, with
+// their change tables' plain names, for the upgrade at the next opening; a
+// current file imports unchanged.
+TEST_F(ScenarioMngtTest, ImportOneConvertsTheLayoutsItTakesAndLeavesTheRest) {
     const std::string single = "(ID INTEGER, Property TEXT, CreatedTime TEXT, Author TEXT, DB_A TEXT, DB_B TEXT)";
     const std::string history =
         "(ID INTEGER, Date TEXT, Author TEXT, Organization TEXT, Description TEXT, DB_A TEXT, DB_B TEXT)";
+    const std::string singleRow = " VALUES (1, 'Peak', '2015-03-04', 'ann', 'a.mdb', 'b.mdb');";
+    const std::string historyRow = " VALUES (1, '2011-01-01 00:00:00', 'ann', 'Org', 'first', 'a.mdb', 'b.mdb');";
     struct Case {
         const char* name;
         std::string script;
-        const char* description;  // of the first information row once imported
+        const char* description;  // of the first information row once imported; null: left as it was
     };
     const Case cases[] = {
-        {"single", "CREATE TABLE Info_RevisionHistory_Info " + single +
-                       "; INSERT INTO Info_RevisionHistory_Info VALUES (1, 'Peak', '2015-03-04', 'ann', 'a.mdb', 'b.mdb');",
+        {"infoInfoSingle", "CREATE TABLE Info_RevisionHistory_Info " + single +
+                               "; INSERT INTO Info_RevisionHistory_Info" + singleRow,
          "Peak"},
-        {"history", "CREATE TABLE Info_RevisionHistory " + history +
-                        "; INSERT INTO Info_RevisionHistory VALUES (1, '2011-01-01 00:00:00', 'ann', 'Org', 'first', "
-                        "'a.mdb', 'b.mdb');",
-         "first"},
+        {"historySingle", "CREATE TABLE Info_RevisionHistory " + single + "; INSERT INTO Info_RevisionHistory" + singleRow,
+         "Peak"},
+        {"historyRecords", "CREATE TABLE Info_RevisionHistory " + history + "; INSERT INTO Info_RevisionHistory" +
+                               historyRow,
+         nullptr},
+        {"infoSingle", "CREATE TABLE Info " + single + "; INSERT INTO Info" + singleRow, nullptr},
+        {"infoRecords", "CREATE TABLE Info " + history + "; INSERT INTO Info" + historyRow, nullptr},
         {"current", "CREATE TABLE _Info_RevisionHistory (ID INTEGER PRIMARY KEY, Date TEXT, Author TEXT, "
                     "Organization TEXT, Description TEXT, Note1 TEXT, Note2 TEXT);"
                     "INSERT INTO _Info_RevisionHistory (ID, Author, Description) VALUES (0, 'ann', 'Scenario');",
@@ -524,18 +537,26 @@ TEST_F(ScenarioMngtTest, ImportOneTakesEveryInformationLayout) {
                                       : "CREATE TABLE Bus (BusID INTEGER, BusName TEXT, File_name TEXT);"
                                         "INSERT INTO Bus VALUES (7, 'North', 'A');");
         }
+        const std::string before = ReadText(path);
         prompt.QueuePath(path);
         mngt->ImportOne();
         ASSERT_FALSE(mngt->Rows().empty());
         EXPECT_EQ(mngt->Rows().back().name, c.name);
         const std::string imported = ScenarioDir() + "/" + c.name + ".mdb";
-        if (current) EXPECT_EQ(ReadText(imported), ReadText(path));
+        if (current || !c.description) {
+            EXPECT_EQ(ReadText(imported), before);
+            continue;
+        }
         db::Connection check(imported, db::OpenMode::ReadOnly);
         EXPECT_EQ(check.Scalar("SELECT Description FROM _Info_RevisionHistory ORDER BY ID LIMIT 1").AsText(),
                   c.description);
         EXPECT_EQ(check.Scalar("SELECT BusName FROM Bus_").AsText(), "North");
+        EXPECT_FALSE(db::TableExists(check, "Info_RevisionHistory_Info"));
+        EXPECT_FALSE(db::TableExists(check, "Info_RevisionHistory"));
     }
-    EXPECT_EQ(mngt->Rows().size(), 3u);
+    EXPECT_EQ(mngt->Rows().size(), std::size(cases));
+    // What was left is converted by the upgrade of the next opening.
+    EXPECT_EQ(context.CaseOpenMode, 3);
 }
 
 TEST_F(ScenarioMngtTest, RefreshKeepsListedFilesDropsTheRestAddsNewOnes) {

@@ -400,6 +400,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             return Outcome::Failed;
         }
         if (spec.closingFirst) {
+            if (spec.pointerBeforeClosing) mainPointer.reset();
             if (progress.State().visible && spec.closingOverFullBar) progress.Fill();
         } else {
             mainPointer.reset();

@@ -240,6 +240,9 @@ struct ImportSpec {
     // With closingFirst: false leaves the bar where the records left it
     // under the closing box.
     bool closingOverFullBar = true;
+    // With closingFirst: the pointer goes back before the closing box all
+    // the same; only the bar waits for it.
+    bool pointerBeforeClosing = false;
 };
 
 // A reader stops after showing its own message: the import is rolled back.

@@ -43,6 +43,9 @@ void ApplyRow(ImportSession& s, const std::string& title, Apply&& apply) {
         const char* error = what.find("Overflow") != std::string::npos ? "6 - Overflow" : "13 - Type mismatch";
         s.env.prompt.MessageBox(std::string(error) + " (" + what + ")", app::MsgButtons::OK, MsgIcon::Information,
                                 title);
+    } catch (const NumberOverflow& e) {
+        s.env.prompt.MessageBox("6 - Overflow (" + s.file.Where() + ", " + e.what() + ")", app::MsgButtons::OK,
+                                MsgIcon::Information, title);
     }
 }
 
@@ -65,19 +68,22 @@ Outcome ImportFuelList(ExchangeEnv& env, const CatalogueEntry& e, const std::str
                 s.log.Quoted(f, ": Fuel name cannot be empty !");
                 continue;
             }
-            // The identifier is the leading number of the field ("12 coal" is 12).
-            const std::string id = Trim(f[0]);
-            if (!id.empty()) {
-                rename.Reset();
-                rename.BindAll({f[1], LeadingNumber(id)});
-                if (rename.Execute() > 0) continue;
-            }
-            add.Reset();
-            add.BindAll({f[1]});
-            add.Execute();
-            price.Reset();
-            price.BindAll({static_cast<long long>(env.db.LastInsertId())});
-            price.Execute();
+            ApplyRow(s, "Update Fuel Tables", [&] {
+                // The identifier is the leading number of the field ("12 coal"
+                // is 12); a number no fuel has, such as 12.5, adds the fuel.
+                const std::string id = Trim(f[0]);
+                if (!id.empty()) {
+                    rename.Reset();
+                    rename.BindAll({f[1], LeadingNumber(id)});
+                    if (rename.Execute() > 0) return;
+                }
+                add.Reset();
+                add.BindAll({f[1]});
+                add.Execute();
+                price.Reset();
+                price.BindAll({static_cast<long long>(env.db.LastInsertId())});
+                price.Execute();
+            });
         }
     });
 }
@@ -331,9 +337,8 @@ Outcome ExportFuelCostDaily(ExchangeEnv& env, const CatalogueEntry& e, const std
 }  // namespace
 
 void RegisterFuelKinds(Catalogue& c) {
-    // A fraction in an identifier is refused; a text is read for its leading number.
-    AddFieldRules("FuelListCsv",
-                  {{.column = 0, .name = "FuelID", .check = FieldCheck::Whole, .nullable = true, .stored = "Fuel.FuelID"}});
+    // A fraction in a group identifier is refused; a text is read for its
+    // leading number.
     AddFieldRules("FuelGroupCsv", {{.column = 0,
                                     .name = "FuelGroupID",
                                     .check = FieldCheck::Whole,

@@ -55,8 +55,11 @@ ExportSpec PlainExport(const CatalogueEntry& e) { return {e.ProposedFile(e.item,
 // ---- Development status ----
 
 Outcome ImportGenDevDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
-    return RunImport(env, PlainSpec(e, KeywordTest::Line, 2), [&](ImportSession& s) {
+    ImportSpec spec = PlainSpec(e, KeywordTest::Line, 2);
+    spec.hourglass = MainHourglass::SecondPass;  // once the table is emptied
+    return RunImport(env, spec, [&](ImportSession& s) {
         EmptyTable(env.db, "GenDevStatus");
+        s.secondPass();
         Fields f;
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 2);
@@ -123,8 +126,8 @@ Outcome ImportDistribution(ExchangeEnv& env, const CatalogueEntry& e, bool reser
             }
         }
         if (failed) StopAfterCheckPass(s);
-        s.Rewind();
         EmptyTable(env.db, reserve ? "GenerationReserveDistribution" : "GenerationDistribution");
+        s.Rewind();
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 5);
             const std::string name = Trim(f[0]);

@@ -83,8 +83,10 @@ std::string CheckOwnBlocks(const Fields& f) {
 Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
     spec.hourglass = MainHourglass::Records;
-    // The closing box comes over the full bar; the bar and the pointer go after it.
+    // The closing box comes over the full bar, which goes after it; the
+    // pointer is back before it.
     spec.closingFirst = true;
+    spec.pointerBeforeClosing = true;
     spec.confirm = "Continue to import may change all existing I/O curve data!\r\nAre you sure to continue?";
     spec.confirmIcon = MsgIcon::Exclamation;
     spec.confirmTitle = spec.title = "Import I/O Curve";

@@ -36,6 +36,7 @@ Outcome ImportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const 
     spec.test = k.lineTest ? KeywordTest::Line : KeywordTest::Field;
     spec.skipLines = 2;
     spec.closingFirst = k.barFullUnderClosingBox;
+    spec.pointerBeforeClosing = true;
     spec.logAt = ImportSpec::LogAt::AfterKeyword;
     return RunImport(env, spec, [&](ImportSession& s) {
         s.progress.Start();
@@ -244,7 +245,7 @@ OleDateTime DateAt(const ImportSession& s, const std::string& field, const char*
 
 Outcome ImportGeneratorMaintenance(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
-    spec.hourglass = MainHourglass::Records;
+    spec.hourglass = MainHourglass::SecondPass;  // after the question, as the table is emptied
     spec.confirm = "Continue to import may change all the existing maintenance data!\r\nAre you sure to continue?";
     spec.confirmIcon = MsgIcon::Critical;
     spec.confirmTitle = spec.formatTitle = "Import Maintenance Data";
@@ -257,6 +258,7 @@ Outcome ImportGeneratorMaintenance(ExchangeEnv& env, const CatalogueEntry& e, co
         const bool sync = env.prompt.MessageBox(
                               "Synchronize Maintenance Window and Duration based on User-defined Maintenance Schedule?",
                               app::MsgButtons::YesNo, MsgIcon::Question, "Import Maintenance Data") == app::MsgResult::Yes;
+        s.secondPass();
         EmptyTable(env.db, "GenMaint");
         // A maintenance row names a unit of the case.
         const KeySet units(env.db, "SELECT GeneratorKey FROM Generator");
@@ -301,9 +303,11 @@ Outcome ImportGeneratorMaintenance(ExchangeEnv& env, const CatalogueEntry& e, co
                     window();
                 }
             }
-            // "NA" hours (a scheduler-placed outage) are the whole days: 1 to 24.
-            startHour = isNA(f[7]) ? db::Value(1) : db::Value(Int16At(s, f, 7, "M Start Hour"));
-            endHour = isNA(f[9]) ? db::Value(24) : db::Value(Int16At(s, f, 9, "M End Hour"));
+            // "NA" hours of an outage the scheduler places are the whole days,
+            // 1 to 24; a user-fixed outage gives its hours as numbers.
+            const bool placed = option == "TQ";
+            startHour = placed && isNA(f[7]) ? db::Value(1) : db::Value(Int16At(s, f, 7, "M Start Hour"));
+            endHour = placed && isNA(f[9]) ? db::Value(24) : db::Value(Int16At(s, f, 9, "M End Hour"));
             const auto log = [&](std::size_t a, std::size_t b, const std::string& reason) {
                 s.log.Quoted({f[1], f[a], f[b]}, reason);
             };

@@ -260,20 +260,28 @@ void ScenarioMngt::ImportOne() {
     const std::string target = ScenarioFilePath(m_context, name);
     const std::string temp = target + ".import";
     std::error_code ec;
+    // A conversion that stops is rolled back: the copy takes its place in
+    // the folder as it was chosen, without a list row.
+    bool copied = false;
+    const auto keepCopy = [&] {
+        if (copied) fs::rename(temp, target, ec);
+        else fs::remove(temp, ec);
+    };
     try {
         fs::create_directories(ScenarioFolder(m_context));
         CopyFileContents(*chosen, temp);
+        copied = true;
         {
             db::Connection db(temp, db::OpenMode::ReadWrite);
             schema::upgrade::ConvertScenarioFile(db, target);
         }
         fs::rename(temp, target);
     } catch (const schema::upgrade::StructureFailure& e) {
-        fs::remove(temp, ec);
+        keepCopy();
         m_prompt.MessageBox(e.what(), MsgButtons::OK);
         return;
     } catch (const std::exception& e) {
-        fs::remove(temp, ec);
+        keepCopy();
         m_prompt.MessageBox(ErrorDescription(e), MsgButtons::OK, MsgIcon::Critical);
         return;
     }
