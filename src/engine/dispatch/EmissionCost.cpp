@@ -35,11 +35,13 @@ struct UnitFuels {
     bool onSecondary = false;
 };
 
-UnitFuels FuelsOf(const ThermalUnit& u) {
+// Fuel switching is in effect when the unit has it and the case turns it on
+// (parameter 1021); otherwise the unit burns its fuel blend.
+UnitFuels FuelsOf(const TQData& data, const ThermalUnit& u) {
     UnitFuels f;
     f.primary = u.FuelID;
     f.secondary = u.SecondaryFuelID == u.FuelID ? -1 : u.SecondaryFuelID;
-    f.switching = u.FuelSwitchEnabled && u.FuelSwitchIndex >= 0;
+    f.switching = u.FuelSwitchEnabled && data.TQControl.m_fuelSwitching && u.FuelSwitchIndex >= 0;
     f.onSecondary = u.OnSecondaryFuel == 1;
     return f;
 }
@@ -70,12 +72,17 @@ double BlockWeightedSum(const TQData& data, int unit, const UnitEmissionCurve& c
     return s;
 }
 
+// The unit's available capacity of the hour (MW).
+double HourCapacity(const TQData& data, int unit) {
+    return double(data.m_dispatchRecords.m_thermal[std::size_t(unit)].m_availableCapacity);
+}
+
 // The rate term of an output-based curve (lb/MWh): the block's rate, or for
 // block 0 the MW-weighted rate of the unit's blocks over its capacity.
 double CurveRate(const TQData& data, int unit, const UnitEmissionCurve& curve, int block) {
     if (block >= 1) return BlockRate(curve, block);
     const double s = BlockWeightedSum(data, unit, curve);
-    const double capacity = data.TGenV[std::size_t(unit)].TotalCap;
+    const double capacity = HourCapacity(data, unit);
     return s > 0.0 && capacity > 0.0 ? s / capacity : 0.0;
 }
 
@@ -85,7 +92,7 @@ double CurveRate(const TQData& data, int unit, const UnitEmissionCurve& curve, i
 double CurveCost(const TQData& data, int unit, const UnitEmissionCurve& curve, int block, double cw) {
     if (block >= 1) return cw * BlockRate(curve, block);
     const double s = BlockWeightedSum(data, unit, curve);
-    const double capacity = data.TGenV[std::size_t(unit)].TotalCap;
+    const double capacity = HourCapacity(data, unit);
     return s > 0.0 && capacity > 0.0 ? s * cw / capacity : 0.0;
 }
 
@@ -121,7 +128,7 @@ double UnitEmissionCost(const TQData& data, int unit, int block) {
     if (std::size_t(unit) >= data.m_thermalEmission.size()) return 0.0;
     const ThermalUnit& u = data.TGenV[std::size_t(unit)];
     const UnitEmissionData& e = data.m_thermalEmission[std::size_t(unit)];
-    const UnitFuels fuels = FuelsOf(u);
+    const UnitFuels fuels = FuelsOf(data, u);
     const int year = data.m_year;
     const double heatRate = BlockHeatRate(u, block);
     double cost = 0.0;

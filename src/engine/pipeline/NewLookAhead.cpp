@@ -246,15 +246,18 @@ int NewLookAhead::RunLookAheadHour(TQData& data, LoopSteps& steps, int month0, i
     data.m_month = month;
     data.m_day = day;
     data.m_hour = hour;
+    // The flags tell the commitment to put the current month's and day's data
+    // back, also after an update that failed half-way; a look-ahead hour whose
+    // update failed is not dispatched on the half-updated data.
     if (month != month0) {
+        m_monthChanged = true;
         if (steps.UpdateMonthlyData(data) != 0 || steps.UpdateRegionsMonthly(data) != 0 || steps.HydroPSDispatch(data) != 0) {
             return 1;
         }
-        m_monthChanged = true;
     }
     if (day != day0) {
-        if (UpdateDailyUntraced(data, steps) != 0) return 1;
         m_dayChanged = true;
+        if (UpdateDailyUntraced(data, steps) != 0) return 1;
     }
     if (k > 0 && steps.UpdateHourlyData(data) != 0) return 1;
     if (DispatchAllCommitted(data, steps) != 0) return 1;

@@ -106,7 +106,8 @@ TEST(EmissionCost, CurveAddersAndCreditCostsPriceBlocksAndOrder) {
     struct Case {
         const char* name;
         int option;
-        int fuelMode;  // 0 primary, 1 switching on the secondary fuel, 2 blend 3:1
+        int fuelMode;  // 0 primary, 1 switching on the secondary fuel, 2 blend 3:1,
+                       // 3 blend 3:1 of a switching unit while the case turns switching off
         double blockCost;  // A's block 1 before the tie-break
         double orderCost;  // A's order cost before rounding and tie-break
     };
@@ -123,6 +124,8 @@ TEST(EmissionCost, CurveAddersAndCreditCostsPriceBlocksAndOrder) {
         // Blend 3:1: 0.75 x (2 + 3) + 0.25 x (2 x 4 + 3 x 0.2 x 10) = 7.25.
         {"option 3, fuel blend", 3, 2, 27.25,
          20 + 0.75 * wholeUnit + 0.25 * (2.0 * 500.0 / 150.0 + 3 * 0.2 * 12)},
+        {"option 3, fuel switching off for the case: the blend", 3, 3, 27.25,
+         20 + 0.75 * wholeUnit + 0.25 * (2.0 * 500.0 / 150.0 + 3 * 0.2 * 12)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,13 +134,15 @@ TEST(EmissionCost, CurveAddersAndCreditCostsPriceBlocksAndOrder) {
         AddEmissionData(data);
         data.TQControl.m_modelEmission = c.option;
         ThermalUnit& a = data.TGenV[0];
-        if (c.fuelMode == 1) {
+        if (c.fuelMode == 1 || c.fuelMode == 3) {
             a.FuelSwitchEnabled = true;
             a.FuelSwitchIndex = 0;
-            a.OnSecondaryFuel = 1;
+            a.OnSecondaryFuel = c.fuelMode == 1 ? 1 : 0;
+            data.TQControl.m_fuelSwitching = c.fuelMode == 1;
             data.FuelSwitchV.resize(1);
             data.FuelSwitchV[0].HR_Multiplier = 1.5f;
-        } else if (c.fuelMode == 2) {
+        }
+        if (c.fuelMode >= 2) {
             a.NumBlock = 2;
             a.FuelAssignIndex = 0;
             data.FuelAssignmentV.resize(1);
@@ -169,8 +174,8 @@ TEST(EmissionCost, CurveAddersAndCreditCostsPriceBlocksAndOrder) {
 }
 
 // A unit on its switched fuel prices the whole unit at the MW-weighted sum
-// of its block rates times the credit cost, over its capacity, in that
-// order: 500 lb/h x 3 $/lb / 90 MW.
+// of its block rates times the credit cost, over its available capacity of
+// the hour, in that order: 500 lb/h x 3 $/lb / 90 MW (derated from 150 MW).
 TEST(EmissionCost, SwitchedFuelWholeUnitRateTimesCreditOverCapacity) {
     auto d = TwoUnitCase();
     TQData& data = *d;
@@ -180,7 +185,8 @@ TEST(EmissionCost, SwitchedFuelWholeUnitRateTimesCreditOverCapacity) {
     a.FuelSwitchEnabled = true;
     a.FuelSwitchIndex = 0;
     a.OnSecondaryFuel = 1;
-    a.TotalCap = 90;
+    data.TQControl.m_fuelSwitching = true;
+    data.m_dispatchRecords.m_thermal[0].m_availableCapacity = 90;
     data.FuelSwitchV.resize(1);
     data.FuelSwitchV[0].HR_Multiplier = 1.5f;
     data.m_thermalEmission[0].m_emissionCreditCost = {3.0f, 0.0f};  // the fuel-based type adds nothing

@@ -3,6 +3,7 @@
 // persistence, CLAI values and order, and the commitment walk.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/TQData.h"
@@ -230,4 +231,51 @@ TEST(CLAI, LookAheadDailyUpdatesRunUntracedAndLeaveTheTraceOn) {
     EXPECT_TRUE(data.m_dailyUpdate.m_traceDailyUpdate);
     EXPECT_EQ(data.m_day, 15);
     EXPECT_EQ(data.m_hour, 24);
+}
+
+// A window hour in the next month whose monthly or daily update fails still
+// has the commitment put the current month's and day's data back before the
+// current hour is committed.
+TEST(CLAI, AFailedUpdateOfAWindowHourStillHasTheCurrentMonthAndDayPutBack) {
+    struct Steps : RecordingSteps {
+        bool failMonth = false, failDay = false;
+        std::vector<std::string> updates;  // "M4", "D3-31", ...
+        int UpdateMonthlyData(TQData& data) override {
+            updates.push_back("M" + std::to_string(data.m_month));
+            RecordingSteps::UpdateMonthlyData(data);
+            return failMonth && data.m_month == 4 ? 1 : 0;
+        }
+        int UpdateDailyData(TQData& data) override {
+            updates.push_back("D" + std::to_string(data.m_month) + "-" + std::to_string(data.m_day));
+            RecordingSteps::UpdateDailyData(data);
+            return failDay && data.m_day == 1 ? 1 : 0;
+        }
+    };
+    struct Case {
+        const char* name;
+        bool failMonth, failDay;
+        std::vector<std::string> updates;
+    };
+    const Case cases[] = {
+        {"no failure", false, false, {"M4", "D4-1", "M3", "D3-31"}},
+        {"the window's monthly update fails", true, false, {"M4", "M3"}},
+        {"the window's daily update fails", false, true, {"M4", "D4-1", "M3", "D3-31"}},
+    };
+    for (const Case& c : cases) {
+        Steps steps;
+        steps.failMonth = c.failMonth;
+        steps.failDay = c.failDay;
+        TQData data;
+        data.TQControl.m_lookAheadHours = 2;
+        data.m_year = 2020;
+        data.m_month = 3;
+        data.m_day = 31;
+        data.m_hour = 24;
+        NewLookAhead lookAhead;
+        EXPECT_EQ(lookAhead.Run(data, steps, true), 0) << c.name;
+        EXPECT_EQ(steps.updates, c.updates) << c.name;
+        EXPECT_EQ(data.m_month, 3) << c.name;
+        EXPECT_EQ(data.m_day, 31) << c.name;
+        EXPECT_EQ(data.m_hour, 24) << c.name;
+    }
 }
