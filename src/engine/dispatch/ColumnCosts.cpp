@@ -247,7 +247,9 @@ namespace {
 // The costs of the hourly LP, or with `multiPeriod` those of the
 // multi-period LP (its own dispatch-step thermal costs and nothing on the
 // thermal columns of a commitment step, its two CAES columns, the load
-// areas' shedding at parameter 32 alone, no unserved-reserve columns).
+// areas' shedding at parameter 32 alone, no unserved-reserve columns, no
+// tariff columns). In both LPs the transactions of multiple control areas
+// take their costs with their limit rows (AddTransactionLimitRows).
 int ColumnCosts(TQData& data, bool multiPeriod) {
     const TQControl& c = data.TQControl;
     DispatchRecords& dr = data.m_dispatchRecords;
@@ -373,10 +375,11 @@ int ColumnCosts(TQData& data, bool multiPeriod) {
             }
         }
     }
-    // Tariff branches, phase shifters, DC lines.
+    // Tariff branches (the multi-period LP leaves their columns to the tariff
+    // rows, which carry the same two costs), phase shifters, DC lines.
     const NetworkNames& nn = dr.m_network;
     const auto& tariffs = data.m_network.m_layout.m_tariffBranches;
-    for (std::size_t k = 0; k < tariffs.size() && k < nn.m_tariffColumn.size(); ++k) {
+    for (std::size_t k = 0; !multiPeriod && k < tariffs.size() && k < nn.m_tariffColumn.size(); ++k) {
         const int b = tariffs[k].m_branchIndex;
         if (b < 0 || std::size_t(b) >= data.BranchV.size()) continue;
         PricedColumn(data, runs, nn.m_tariffColumn[k], data.BranchV[std::size_t(b)].TariffFrom);

@@ -741,6 +741,27 @@ TEST(ExportEpc, LoadSpreadingOverTheAreaHourLoad) {
     EXPECT_EQ(header, "load data  [0]");
 }
 
+// The month's distribution row of a load is found by its bus and its id
+// without regard to letter case: load "a" takes the row of "A", not the
+// bus's first row.
+TEST(ExportEpc, TheDistributionRowOfALoadIgnoresLetterCase) {
+    Fixture f;
+    for (int b : {1, 2}) f.Bus(b, 1);
+    f.Load(1, "a", 10, 5);
+    f.Load(2, "7", 10, 5);
+    f.c.builder.SetParameter(76, "1");
+    f.c.Db().Execute("INSERT INTO BusLoadDistDef (Name, Month) VALUES ('JAN', 1)");
+    f.c.Db().Execute("INSERT INTO BusLoadDist (Name, BusID, LoadID, PTotal, Status) VALUES "
+                     "('JAN', 1, 'x', 100, -1), ('JAN', 1, 'A ', 300, -1), ('JAN', 2, '7', 100, -1)");
+    f.Store(Section("bus data", {BusRec(1, 1)}) + Section("load data", {LoadRec(1, "a")}));
+    Hour h;
+    h.areaLoads = {1000};
+    const auto loads = SectionLines(f.Export(h), "load");
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_NEAR(Value(loads[0], 8), 750, 1e-3);
+    EXPECT_NEAR(Value(loads[1], 8), 250, 1e-3);
+}
+
 // The area's loads are summed in single precision in the order the load
 // table holds them (not in bus order): 2^24 + 1 + 1 stays 2^24, so the
 // large load takes the whole hour load (summed in bus order it would get

@@ -221,6 +221,71 @@ TEST(ImportEpc, DCLinesFromLinesAndConverters) {
     EXPECT_NE(c.Read(kPslfLogName).find("AC bus can not be matched for DC line: 3 -- 4"), std::string::npos);
 }
 
+// A DC section that fails keeps its count of entries: the records read so far
+// and zeros for the rest. An unread line is a line without AC buses (logged
+// as between DC buses 0 and 0); an unread converter still makes the list one
+// to match against.
+TEST(ImportEpc, UnreadDCRecordsAreZeroEntries) {
+    auto dcLine = [](int a, int b) {
+        return Rec(21, {{1, std::to_string(a)}, {3, "500"}, {4, std::to_string(b)}, {7, "\"1\""}, {10, "1"},
+                        {13, "1"}});
+    };
+    auto converter = [](int ac, int dc, int type) {
+        return Rec(26, {{1, std::to_string(ac)}, {4, std::to_string(dc)}, {11, std::to_string(type)}, {26, "300"}});
+    };
+    // Each file ends inside the failing section: its next record is past the
+    // end of the file.
+    struct Case {
+        const char* name;
+        std::string sections;
+        int warnings;
+        const char* rows;
+        std::vector<std::string> logged;
+    };
+    const std::string linesOk = Section("dc line data", {dcLine(1, 2)});
+    const std::string convertersOk = Section("dc converter data", {converter(100, 1, 1), converter(200, 2, 2)});
+    const Case cases[] = {
+        {"lines 2 and 3 unread", convertersOk + "dc line data [3]\n" + dcLine(1, 2), 2, "100|200|1\n",
+         {"AC bus can not be matched for DC line: 0 -- 0", "AC bus can not be matched for DC line: 0 -- 0"}},
+        {"every converter unread", linesOk + "dc converter data [2]\n", 1, "",
+         {"AC bus can not be matched for DC line: 1 -- 2"}},
+        {"the last converter unread",
+         linesOk + "dc converter data [3]\n" + converter(100, 1, 1) + converter(200, 2, 2), 0, "100|200|1\n", {}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ExchangeCase c;
+        c.builder.SetParameter(101, "100");
+        for (int bus : {100, 200}) c.builder.AddBus(bus, 1);
+        EXPECT_EQ(Import(c, k.sections, -1), k.warnings) << c.Read(kPslfLogName);
+        ASSERT_EQ(c.host.messages.size(), 1u);
+        EXPECT_EQ(c.host.messages[0].rfind("Error Occured. Err=", 0), 0u) << c.host.messages[0];
+        EXPECT_EQ(c.Rows("SELECT FromBus, ToBus, DCLineNumber FROM Branch WHERE DCLineNumber > 0"), k.rows);
+        const std::string log = c.Read(kPslfLogName);
+        std::size_t at = 0;
+        for (const auto& line : k.logged) {
+            at = log.find(line + "\r\n", at);
+            ASSERT_NE(at, std::string::npos) << log;
+            at += line.size();
+        }
+        EXPECT_EQ(log.find("AC bus can not be matched", at), std::string::npos) << log;
+    }
+}
+
+// A section header that announces more DC records than any network holds is
+// refused as the section's error; the rest of the file is read on.
+TEST(ImportEpc, ADCCountBeyondAnyNetworkIsRefused) {
+    for (const char* header : {"dc line data [2000000000]\n", "dc converter data [1000001]\n"}) {
+        SCOPED_TRACE(header);
+        ExchangeCase c;
+        EXPECT_EQ(Import(c, std::string(kHeader) + header + Section("bus data", {Bus(1, 230)}) + "end\n"), 0);
+        ASSERT_EQ(c.host.messages.size(), 1u);
+        EXPECT_NE(c.host.messages[0].find("Out of memory: the section announces"), std::string::npos)
+            << c.host.messages[0];
+        EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "1\n");
+    }
+}
+
 TEST(ImportEpc, AreasZonesOwnersAndAreaZero) {
     ExchangeCase c;
     const std::string text =

@@ -13,6 +13,7 @@
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/ProgramRun.h"
 #include "engine/dispatch/DeviceRows.h"
+#include "engine/pipeline/MultiPeriod.h"
 
 namespace {
 
@@ -157,6 +158,53 @@ TEST(DeviceRowsTest, RegionBalancesWithATransactionAndStorage) {
 // A region's row, like an island's, counts the area-level load only of the
 // areas that have a shed-load column: a negative area-level load leaves the
 // right-hand side as a zero one does.
+// Tariff and transaction columns cost the same in the hourly and in the
+// multi-period LP: the tariff rows price "T%dP" and "T%dM" and the
+// transaction limit rows "TR%d" and its two slacks in both; of the cost
+// routines only the hourly one prices the tariff columns again (with the
+// same costs), and neither prices a transaction.
+TEST(DeviceRowsTest, TariffAndTransactionColumnsCostTheSameInBothLPs) {
+    auto d = TwoRegionCase();
+    TQData& data = *d;
+    data.TQControl.m_multiAreaPenalty = 250;
+    data.MultiMarketTransactionV[0].m_wheelingCharge = 1.5f;
+    data.BranchV.resize(1);
+    data.BranchV[0].m_gsfRow = -1;
+    data.BranchV[0].TariffFrom = 2;
+    data.BranchV[0].TariffTo = 3;
+    data.m_network.m_layout.m_tariffBranches.resize(1);
+    data.m_network.m_layout.m_tariffBranches[0].m_branchIndex = 0;
+    data.m_dispatchRecords.m_tariffFlows.resize(1);
+    ASSERT_EQ(HOLAXA(data), 0);
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"T0P", 2.0}, {"T0M", 3.0}, {"TR0", double(1.5f)}, {"TR0P", 250.0}, {"TR0M", 250.0}};
+    for (const bool multiPeriod : {false, true}) {
+        SCOPED_TRACE(multiPeriod ? "multi-period" : "hourly");
+        data.TQControl.m_multiPeriod = multiPeriod;
+        data.m_dispatchMode = true;
+        ASSERT_EQ(CallXARCCI(data), 0);
+        // A plain model: the cost items stay in the item list to be read.
+        XALP& lp = *data.xalp;
+        ASSERT_EQ(XARCCI(lp, 0, lp.MaxNumRows, lp.MaxNumCols, lp.MaxNonZeros), 0);
+        const auto costs = ItemsOf(data, multiPeriod ? MultiPeriod_AdjustThermalBlockCosts : SetColumnCosts);
+        EXPECT_EQ(Find(costs, "OBJ", "T0P") != nullptr, !multiPeriod);
+        EXPECT_EQ(Find(costs, "OBJ", "T0M") != nullptr, !multiPeriod);
+        EXPECT_EQ(Find(costs, "OBJ", "TR0"), nullptr);
+        auto items = costs;
+        for (const auto& more : {ItemsOf(data, AddTariffFlowRows), ItemsOf(data, AddTransactionLimitRows)})
+            items.insert(items.end(), more.begin(), more.end());
+        for (const auto& [column, cost] : expected) {
+            SCOPED_TRACE(column);
+            // The last cost item of a column is the one that holds.
+            const Item* last = nullptr;
+            for (const Item& i : items)
+                if (i.row == "OBJ" && i.column == column) last = &i;
+            ASSERT_NE(last, nullptr);
+            EXPECT_EQ(last->value, cost);
+        }
+    }
+}
+
 TEST(DeviceRowsTest, RegionRowCountsOnlyAreasWithAShedColumn) {
     std::vector<double> fix;
     for (float areaLoad : {0.0f, -0.3f, 0.4f}) {

@@ -555,7 +555,9 @@ int PopulateLoadArray(State& s) {
             const std::string base =
                 "SELECT BusLoadDist.PTotal FROM BusLoadDist INNER JOIN BusLoadDistDef ON BusLoadDistDef.Name = "
                 "BusLoadDist.Name WHERE BusLoadDistDef.Month = ? AND BusLoadDist.Status <> 0 AND BusLoadDist.BusID = ?";
-            byLoad = s.db.Prepare(base + " AND TRIM(BusLoadDist.LoadID) = ? ORDER BY BusLoadDist.rowid");
+            // Load ids compare as the column does, without regard to case (a
+            // trimmed id would compare letter for letter).
+            byLoad = s.db.Prepare(base + " AND TRIM(BusLoadDist.LoadID) = ? COLLATE NOCASE ORDER BY BusLoadDist.rowid");
             byBus = s.db.Prepare(base + " ORDER BY BusLoadDist.rowid");
         }
         for (State::LoadEntry& e : s.loads) {

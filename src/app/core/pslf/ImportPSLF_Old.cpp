@@ -247,10 +247,28 @@ void ImportPSLF_Old::ShiftAreaZero() {
                          {m_loadRowsBefore});
 }
 
+namespace {
+
+// No file of a real network comes near this many DC records; a count beyond it
+// is a damaged section header, whose list would exhaust the memory.
+constexpr std::int32_t kMaxDCRecords = 1000000;
+
+}  // namespace
+
+std::size_t ImportPSLF_Old::DCListSize(std::int32_t count, const std::string& what) {
+    if (count > kMaxDCRecords)
+        throw ImportError("Out of memory: the section announces " + std::to_string(count) + " " + what +
+                          " records, more than " + std::to_string(kMaxDCRecords));
+    return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
 void ImportPSLF_Old::ImportDCLines(std::int32_t count) {
     m_context.host.ShowStatus("Importing DC line data...");
     m_dcLines.clear();
     try {
+        // The list holds the section's count of lines; lines a failure leaves
+        // unread stay all zeros.
+        m_dcLines.resize(DCListSize(count, "DC line"));
         for (std::int32_t k = 0; k < count; ++k) {
             ReadRecord(21);
             EpcDCLine line;
@@ -261,7 +279,7 @@ void ImportPSLF_Old::ImportDCLines(std::int32_t count) {
             line.Length = ToSingle(Num(20));
             line.Status = Num(10) != 0 ? -1 : 0;
             line.KV = ToSingle(Num(3));
-            m_dcLines.push_back(line);
+            m_dcLines[static_cast<std::size_t>(k)] = line;
         }
     } catch (const std::exception& e) {
         SectionError(e);
@@ -272,6 +290,7 @@ void ImportPSLF_Old::ImportDCConverters(std::int32_t count) {
     m_context.host.ShowStatus("Importing DC Converter data...");
     m_dcConverters.clear();
     try {
+        m_dcConverters.resize(DCListSize(count, "DC converter"));
         for (std::int32_t k = 0; k < count; ++k) {
             ReadRecord(26);
             EpcDCConverter converter;
@@ -279,7 +298,7 @@ void ImportPSLF_Old::ImportDCConverters(std::int32_t count) {
             converter.DCBus = Whole(4);
             converter.ConverterType = static_cast<std::int16_t>(RoundToInt16(Num(11)));
             converter.MW = ToSingle(Num(26));
-            m_dcConverters.push_back(converter);
+            m_dcConverters[static_cast<std::size_t>(k)] = converter;
         }
     } catch (const std::exception& e) {
         SectionError(e);

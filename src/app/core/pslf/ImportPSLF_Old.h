@@ -112,6 +112,9 @@ private:
     void ImportTransformers(std::int32_t count);
     void ImportGenerators(std::int32_t count);
     void ImportLoads(std::int32_t count);
+    // The size of a DC list for a section of count records (none for 0 or
+    // less); throws for a count no memory could hold.
+    static std::size_t DCListSize(std::int32_t count, const std::string& what);
     void ImportDCLines(std::int32_t count);
     void ImportDCConverters(std::int32_t count);
     void CreateDCLineBranches();

@@ -301,6 +301,7 @@ bool DiffWithPSSE::DiffFromPSSE(const std::string& path) {
         out.WriteLine(Quoted("The difference of Bus/Generator/Branch/Load data between the PSSE file and this "
                              "Tarvolen data is as follows."));
         out.WriteLine(Quoted(""));
+        if (hourglass) hourglass();
         Report report(m_context, source, out, version);
         // A part's failure is shown as the part's own; it leaves the stream
         // inside its section, so the parts after it cannot be read: the

@@ -26,6 +26,9 @@ public:
     // Shows the finished report (the desktop opens it in its spreadsheet
     // program); not called when the report could not be written.
     std::function<void(const std::string&)> openReport;
+    // Puts the main window's pointer to the hourglass; called once the file
+    // and the report are open, before the first part.
+    std::function<void()> hourglass;
 
     // Writes the report; false after a failure ("Error Occured. Err=...",
     // shown). A part's own failure is shown and the report goes on.

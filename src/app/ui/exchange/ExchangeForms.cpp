@@ -664,20 +664,29 @@ void RunChangeReport(QWidget* parent, app::AppContext& app, app::Prompt& prompt,
     app::ShellHost* window = progress.window;
     exchange::ExchangeContext context = exchange::ContextOfOpenCase(app, progress.Host());
     auto show = [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); };
-    if (window != nullptr) window->SetBusy(true);
     bool ok = false;
     if (epc) {
+        // The EPC report puts the normal pointer back before it hides its
+        // panel.
+        if (window != nullptr) window->SetBusy(true);
         exchange::DiffWithPSLF diff(context);
         diff.openReport = show;
         ok = diff.DiffFromPSLF(*file, version);
-    } else {
-        exchange::DiffWithPSSE diff(context);
-        diff.openReport = show;
-        ok = diff.DiffFromPSSE(*file);
+        if (window != nullptr) {
+            window->SetBusy(false);
+            if (ok) window->SetStatusPanel(3, "", false);
+        }
+        return;
     }
+    // The RAW report takes the hourglass once its files are open and hides
+    // its panel before the normal pointer is back.
+    exchange::DiffWithPSSE diff(context);
+    diff.openReport = show;
+    if (window != nullptr) diff.hourglass = [window] { window->SetBusy(true); };
+    ok = diff.DiffFromPSSE(*file);
     if (window != nullptr) {
-        window->SetBusy(false);
         if (ok) window->SetStatusPanel(3, "", false);
+        window->SetBusy(false);
     }
 }
 

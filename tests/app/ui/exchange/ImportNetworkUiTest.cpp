@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,7 @@ class RecordingWindow : public QWidget, public app::ShellHost {
 public:
     void SetStatusPanel(int panel, const std::string& text, bool visible) override {
         if (panel == 3) panel3.emplace_back(text, visible);
+        if (panel == 3) events.push_back(visible ? "panel '" + text + "'" : "hide");
         if (panel == 3 && !visible && onHide) onHide();
     }
     std::function<void()> onHide;
@@ -42,6 +45,7 @@ public:
     void SetBusy(bool on) override {
         busy = on;
         if (on) ++busyCount;
+        events.push_back(on ? "hourglass" : "pointer");
     }
     void Refresh() override {}
     void Quit(int) override {}
@@ -52,6 +56,7 @@ public:
         return false;
     }
     std::vector<std::pair<std::string, bool>> panel3;
+    std::vector<std::string> events;  // panel texts, hides and pointer changes in order
     bool busy = false;
     int busyCount = 0;
 };
@@ -191,4 +196,57 @@ TEST_F(ImportNetworkUi, AChangeReportShowsItsProgressOnTheWindow) {
     EXPECT_EQ(m_prompt.Messages().back().rfind("Error Occured. Err=", 0), 0u) << m_prompt.Messages().back();
     ASSERT_FALSE(window.panel3.empty());
     EXPECT_TRUE(window.panel3.back().second);
+}
+
+// The end of a finished change report: the RAW report empties and hides its
+// panel before the normal pointer is back, the EPC report puts the pointer
+// back first. The RAW report takes the hourglass only once its files are
+// open, so a file it cannot open leaves the pointer alone.
+TEST_F(ImportNetworkUi, AChangeReportEndsInItsOwnOrder) {
+    const std::string raw = (m_folder / "empty.raw").string();
+    {
+        std::ofstream out(raw);
+        out << "0, 100.0, 30\nH2\nH3\n0 / END OF BUS DATA\n0 / END OF LOAD DATA\n0 / END OF GENERATOR DATA\n"
+               "0 / END OF BRANCH DATA\nQ\n";
+    }
+    const std::string epc = (m_folder / "two_buses.epc").string();
+    std::filesystem::copy_file(std::string(TQ_TEST_DATA_DIR) + "/../../psse/data/two_buses_v17.epc", epc);
+    struct Case {
+        const char* menu;
+        std::string file;
+        std::vector<std::string> ending;
+    };
+    const Case cases[] = {
+        {"menuDiffFromPSSE", raw, {"panel 'Processing Branches...'", "panel ''", "hide", "pointer"}},
+        {"menuDiffFromPSLF_V17", epc, {"panel 'Comparing branch data...'", "panel ''", "pointer", "hide"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menu);
+        RecordingWindow window;
+        app::FormOpeners openers;
+        ui::RegisterExchangeForms(&window, m_context, m_prompt, openers);
+        const app::MenuEntry* entry = app::FindMenuEntry(c.menu);
+        ASSERT_NE(entry, nullptr);
+        m_prompt.QueuePath(c.file);
+        EXPECT_TRUE(openers.Open(app::FormRequest{entry->form, entry->caption, entry->members}, m_prompt));
+        ASSERT_GE(window.events.size(), c.ending.size());
+        EXPECT_EQ(window.events.front(), "hourglass");
+        EXPECT_EQ(std::vector<std::string>(window.events.end() - static_cast<long>(c.ending.size()),
+                                           window.events.end()),
+                  c.ending);
+        EXPECT_EQ(window.busyCount, 1);
+        EXPECT_FALSE(window.busy);
+    }
+
+    RecordingWindow window;
+    app::FormOpeners openers;
+    ui::RegisterExchangeForms(&window, m_context, m_prompt, openers);
+    const app::MenuEntry* entry = app::FindMenuEntry("menuDiffFromPSSE");
+    m_prompt.QueuePath((m_folder / "missing.raw").string());
+    EXPECT_TRUE(openers.Open(app::FormRequest{entry->form, entry->caption, entry->members}, m_prompt));
+    EXPECT_EQ(window.busyCount, 0);
+    EXPECT_FALSE(window.busy);
+    EXPECT_TRUE(window.panel3.empty());
+    ASSERT_FALSE(m_prompt.Messages().empty());
+    EXPECT_EQ(m_prompt.Messages().back().rfind("Error Occured. Err=", 0), 0u) << m_prompt.Messages().back();
 }
