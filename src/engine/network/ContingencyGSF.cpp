@@ -80,13 +80,15 @@ int FromBusOfLine(const NetworkData& net, int type, int element) {
     return net.m_branches[static_cast<size_t>(branch)].m_fromBusIndex;
 }
 
-float ElementBaseFlow(const NetworkData& net, int type, int element) {
+// The element's base flow as it is held (a branch's in double), so that a
+// post-outage flow is summed before it is rounded to the check line's float.
+double ElementBaseFlow(const NetworkData& net, int type, int element) {
     if (type == kCheckLineInterface) {
-        if (element < 0 || element >= static_cast<int>(net.m_interfaces.size())) return 0.0f;
+        if (element < 0 || element >= static_cast<int>(net.m_interfaces.size())) return 0.0;
         return net.m_interfaces[static_cast<size_t>(element)].m_baseFlow;
     }
-    if (element < 0 || element >= static_cast<int>(net.m_branches.size())) return 0.0f;
-    return static_cast<float>(net.m_branches[static_cast<size_t>(element)].m_baseFlow);
+    if (element < 0 || element >= static_cast<int>(net.m_branches.size())) return 0.0;
+    return net.m_branches[static_cast<size_t>(element)].m_baseFlow;
 }
 
 // The computation of one contingency.
@@ -311,7 +313,7 @@ int ContingencyBuild::Rows(std::vector<WorkLine*>& lines, const std::vector<int>
         for (WorkLine* line : lines) {
             WriteRow(*line, Base(line->m_baseRow));
             if (m_flows && line->m_baseFlow != nullptr) {
-                *line->m_baseFlow = ElementBaseFlow(m_net, line->m_type, line->m_element);
+                *line->m_baseFlow = static_cast<float>(ElementBaseFlow(m_net, line->m_type, line->m_element));
             }
         }
         return 0;
@@ -606,17 +608,19 @@ int ContingencyBuild::Run() {
                 if (result != 0) status = result;
                 if (status == 2) break;
             }
-            for (size_t i = 0; i < n && status == 0; ++i) {
+            // A part whose outage splits its island (with `flows`) leaves its
+            // lines to the caller's full solution; the others are done.
+            for (size_t i = 0; i < n && status != 2; ++i) {
                 if (covered[i] != 0) continue;
                 WriteRow(lines[i], Base(lines[i].m_baseRow));
                 if (m_flows && lines[i].m_type == kCheckLineBranch) {
-                    *lines[i].m_baseFlow = ElementBaseFlow(m_net, kCheckLineBranch, lines[i].m_element);
+                    *lines[i].m_baseFlow = static_cast<float>(ElementBaseFlow(m_net, kCheckLineBranch, lines[i].m_element));
                 }
             }
         }
     }
     for (size_t i = 0; i < n; ++i) m_touched[i] = touchedFlags[i] ? 1 : 0;
-    if (status == 0 && !m_cont.m_outagedUnitBus.empty()) GenOutageFactors(lines);
+    if (status != 2 && !m_cont.m_outagedUnitBus.empty()) GenOutageFactors(lines);
     for (size_t i = 0; i < n; ++i) {
         m_cont.m_checkLines[i].m_selected = lines[i].m_selected ? 1 : 0;
         m_cont.m_checkLines[i].m_kept = lines[i].m_kept ? 1 : 0;
@@ -886,14 +890,14 @@ int BuildOneContGSF(NetworkData& net, int contingency, bool flows) {
     ContingencyBuild build(in, cont, flows);
     const int result = build.Run();
     EmitLog(build.m_log);
-    if (result != 0) return result == 1 ? 1 : 0;
+    if (result == 2) return 0;
     for (size_t i = 0; i < cont.m_checkLines.size(); ++i) {
         ContingencyCheckLine& line = cont.m_checkLines[i];
         if (line.m_selected != 0 && build.m_touched[i] != 0 && line.m_gsfRow >= 0 && line.m_gsfRow < net.m_gsf.RowCount()) {
             net.m_gsf[line.m_gsfRow] = std::move(build.m_rows[i]);
         }
     }
-    return 0;
+    return result;
 }
 
 void SetNoNILAAdderFlag(NetworkData& net) {
