@@ -22,8 +22,10 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/Log.h"
 #include "engine/network/NetworkModel.h"
@@ -630,8 +632,10 @@ int ContingencyBuild::Run() {
 
 // Expands branch-group check lines into their members (without the tripped
 // branches) and drops branch check lines naming a tripped branch. Runs once: the
-// expanded identifiers are all non-negative.
-void ExpandCheckLines(NetworkData& net, Contingency& cont) {
+// expanded identifiers are all non-negative. A group that does not exist adds
+// its line to `log`, which the caller writes where the contingency's own log
+// lines go.
+void ExpandCheckLines(NetworkData& net, Contingency& cont, std::vector<std::string>& log) {
     if (cont.m_outagedBranches.empty()) return;
     for (ContingencyCheckLine& line : cont.m_checkLines) line.m_kept = 0;
     if (std::none_of(cont.m_checkLineIds.begin(), cont.m_checkLineIds.end(), [](int id) { return id < 0; })) return;
@@ -647,7 +651,7 @@ void ExpandCheckLines(NetworkData& net, Contingency& cont) {
         if (id < 0) {
             auto group = net.m_branchGroups.find(-id);
             if (group == net.m_branchGroups.end()) {
-                LogQuiet("Error to find branch group: - " + std::to_string(-id));
+                log.push_back("Error to find branch group: - " + std::to_string(-id));
                 continue;
             }
             for (int member : group->second.m_members) {
@@ -811,8 +815,10 @@ int BuildContGSF(NetworkData& net) {
         if (net.m_gsfFirstBuild) net.m_params.m_screenContingencies = false;
         return 0;
     }
-    for (Contingency& cont : net.m_contingencies) {
-        if (cont.HasOutage()) ExpandCheckLines(net, cont);
+    std::vector<std::vector<std::string>> expansionLogs(static_cast<size_t>(count));
+    for (int j = 0; j < count; ++j) {
+        Contingency& cont = net.m_contingencies[static_cast<size_t>(j)];
+        if (cont.HasOutage()) ExpandCheckLines(net, cont, expansionLogs[static_cast<size_t>(j)]);
     }
     const SharedInputs in = MakeInputs(net);
     std::vector<std::unique_ptr<ContingencyBuild>> builds(static_cast<size_t>(count));
@@ -851,6 +857,7 @@ int BuildContGSF(NetworkData& net) {
         Contingency& cont = net.m_contingencies[static_cast<size_t>(j)];
         ContingencyBuild* build = builds[static_cast<size_t>(j)].get();
         if (build == nullptr) continue;
+        EmitLog(expansionLogs[static_cast<size_t>(j)]);
         EmitLog(build->m_log);
         // The topology of the island could not be prepared: the run stops at
         // this contingency (its log already names the failure).
@@ -883,7 +890,9 @@ int BuildOneContGSF(NetworkData& net, int contingency, bool flows) {
     if (contingency < 0 || contingency >= static_cast<int>(net.m_contingencies.size())) return 0;
     Contingency& cont = net.m_contingencies[static_cast<size_t>(contingency)];
     if (cont.m_checkLines.empty()) return 0;
-    ExpandCheckLines(net, cont);
+    std::vector<std::string> expansionLog;
+    ExpandCheckLines(net, cont, expansionLog);
+    EmitLog(expansionLog);
     SharedInputs in = MakeInputs(net);
     in.first = false;
     in.screening = false;

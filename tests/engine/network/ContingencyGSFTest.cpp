@@ -488,3 +488,29 @@ TEST(ContingencyGSF, SplittingOutageWithFlowsStillTakesTheUnitFactorsFromTheTabl
         EXPECT_EQ(cont.m_checkLines[l].m_baseFlow, flows[l]) << l;
     }
 }
+
+// The log follows the contingencies: a missing group's line comes with its own
+// contingency, before that contingency's trace and after the previous one's.
+TEST(ContingencyGSF, MissingGroupLinesComeInContingencyOrderWithTheTrace) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    FourBus(net);
+    net.m_params.m_param9008 = 1;
+    for (const auto& [name, group] : {std::pair<std::string, int>{"First", 7}, {"Second", 8}}) {
+        const int c = AddContingency(net, name, {k13}, {k12});
+        Contingency& cont = net.m_contingencies[static_cast<size_t>(c)];
+        cont.m_checkLines.push_back(cont.m_checkLines[0]);
+        cont.m_checkLineIds.push_back(-group);
+    }
+    Build(net, dir.Path());
+    const std::string text = log.Text();
+    const std::vector<std::string> order = {"Error to find branch group: - 7\n", "Contingency name: First ",
+                                            "Error to find branch group: - 8\n", "Contingency name: Second "};
+    size_t at = 0;
+    for (const std::string& piece : order) {
+        const size_t found = text.find(piece, at);
+        ASSERT_NE(found, std::string::npos) << piece << " after position " << at << " in\n" << text;
+        at = found + piece.size();
+    }
+}
