@@ -204,22 +204,24 @@ int ConstructCommitmentOrder(TQData& data) {
             const double m = t.m_firstSegmentCost;
             double cost = m;
             const bool lookAheadStage = c.m_lookAheadLogic && c.m_passType == 3;
-            if (lookAheadStage) cost = double(t.m_lookAheadFLAC1) + double(t.m_lookAheadCostAdder);
+            // The look-ahead terms and the whole-number multiples of the
+            // start-up adder are single precision, as the unit's fields are.
+            if (lookAheadStage) cost = double(t.m_lookAheadFLAC1 + t.m_lookAheadCostAdder);
             double g = 0.0;
             if (t.m_prevStatus <= 0) {
-                const double a = t.m_startupCostAdder;
+                const float a = t.m_startupCostAdder;
                 if (!c.m_lookAheadLogic || c.m_passType < 3 || hourClass == 1) {
                     g = a;
                 } else if (hourClass == 2) {
                     if (t.m_loadType == 1) {
-                        g = 30.0 * a;
+                        g = double(30.0f * a);
                     } else {
-                        g = a * (t.m_availableCapacity <= 10.0f ? 1.5 : 1.0);
+                        g = double(a) * (t.m_availableCapacity <= 10.0f ? 1.5 : 1.0);
                         g = std::min(g, 0.5 * m);
                     }
                 } else if (hourClass == 3) {
-                    if (t.m_loadType == 1) g = 50.0 * a;
-                    else if (t.m_loadType == 2) g = std::min(a * (t.m_availableCapacity <= 10.0f ? 8.0 : 5.0), 0.2 * m);
+                    if (t.m_loadType == 1) g = double(50.0f * a);
+                    else if (t.m_loadType == 2) g = std::min(double(a * (t.m_availableCapacity <= 10.0f ? 8.0f : 5.0f)), 0.2 * m);
                     else g = a;
                 }
             }

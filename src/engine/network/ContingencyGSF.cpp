@@ -22,8 +22,10 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/Log.h"
 #include "engine/network/NetworkModel.h"
@@ -80,13 +82,15 @@ int FromBusOfLine(const NetworkData& net, int type, int element) {
     return net.m_branches[static_cast<size_t>(branch)].m_fromBusIndex;
 }
 
-float ElementBaseFlow(const NetworkData& net, int type, int element) {
+// The element's base flow as it is held (a branch's in double), so that a
+// post-outage flow is summed before it is rounded to the check line's float.
+double ElementBaseFlow(const NetworkData& net, int type, int element) {
     if (type == kCheckLineInterface) {
-        if (element < 0 || element >= static_cast<int>(net.m_interfaces.size())) return 0.0f;
+        if (element < 0 || element >= static_cast<int>(net.m_interfaces.size())) return 0.0;
         return net.m_interfaces[static_cast<size_t>(element)].m_baseFlow;
     }
-    if (element < 0 || element >= static_cast<int>(net.m_branches.size())) return 0.0f;
-    return static_cast<float>(net.m_branches[static_cast<size_t>(element)].m_baseFlow);
+    if (element < 0 || element >= static_cast<int>(net.m_branches.size())) return 0.0;
+    return net.m_branches[static_cast<size_t>(element)].m_baseFlow;
 }
 
 // The computation of one contingency.
@@ -311,7 +315,7 @@ int ContingencyBuild::Rows(std::vector<WorkLine*>& lines, const std::vector<int>
         for (WorkLine* line : lines) {
             WriteRow(*line, Base(line->m_baseRow));
             if (m_flows && line->m_baseFlow != nullptr) {
-                *line->m_baseFlow = ElementBaseFlow(m_net, line->m_type, line->m_element);
+                *line->m_baseFlow = static_cast<float>(ElementBaseFlow(m_net, line->m_type, line->m_element));
             }
         }
         return 0;
@@ -606,17 +610,19 @@ int ContingencyBuild::Run() {
                 if (result != 0) status = result;
                 if (status == 2) break;
             }
-            for (size_t i = 0; i < n && status == 0; ++i) {
+            // A part whose outage splits its island (with `flows`) leaves its
+            // lines to the caller's full solution; the others are done.
+            for (size_t i = 0; i < n && status != 2; ++i) {
                 if (covered[i] != 0) continue;
                 WriteRow(lines[i], Base(lines[i].m_baseRow));
                 if (m_flows && lines[i].m_type == kCheckLineBranch) {
-                    *lines[i].m_baseFlow = ElementBaseFlow(m_net, kCheckLineBranch, lines[i].m_element);
+                    *lines[i].m_baseFlow = static_cast<float>(ElementBaseFlow(m_net, kCheckLineBranch, lines[i].m_element));
                 }
             }
         }
     }
     for (size_t i = 0; i < n; ++i) m_touched[i] = touchedFlags[i] ? 1 : 0;
-    if (status == 0 && !m_cont.m_outagedUnitBus.empty()) GenOutageFactors(lines);
+    if (status != 2 && !m_cont.m_outagedUnitBus.empty()) GenOutageFactors(lines);
     for (size_t i = 0; i < n; ++i) {
         m_cont.m_checkLines[i].m_selected = lines[i].m_selected ? 1 : 0;
         m_cont.m_checkLines[i].m_kept = lines[i].m_kept ? 1 : 0;
@@ -626,8 +632,10 @@ int ContingencyBuild::Run() {
 
 // Expands branch-group check lines into their members (without the tripped
 // branches) and drops branch check lines naming a tripped branch. Runs once: the
-// expanded identifiers are all non-negative.
-void ExpandCheckLines(NetworkData& net, Contingency& cont) {
+// expanded identifiers are all non-negative. A group that does not exist adds
+// its line to `log`, which the caller writes where the contingency's own log
+// lines go.
+void ExpandCheckLines(NetworkData& net, Contingency& cont, std::vector<std::string>& log) {
     if (cont.m_outagedBranches.empty()) return;
     for (ContingencyCheckLine& line : cont.m_checkLines) line.m_kept = 0;
     if (std::none_of(cont.m_checkLineIds.begin(), cont.m_checkLineIds.end(), [](int id) { return id < 0; })) return;
@@ -643,7 +651,7 @@ void ExpandCheckLines(NetworkData& net, Contingency& cont) {
         if (id < 0) {
             auto group = net.m_branchGroups.find(-id);
             if (group == net.m_branchGroups.end()) {
-                LogQuiet("Error to find branch group: - " + std::to_string(-id));
+                log.push_back("Error to find branch group: - " + std::to_string(-id));
                 continue;
             }
             for (int member : group->second.m_members) {
@@ -807,8 +815,10 @@ int BuildContGSF(NetworkData& net) {
         if (net.m_gsfFirstBuild) net.m_params.m_screenContingencies = false;
         return 0;
     }
-    for (Contingency& cont : net.m_contingencies) {
-        if (cont.HasOutage()) ExpandCheckLines(net, cont);
+    std::vector<std::vector<std::string>> expansionLogs(static_cast<size_t>(count));
+    for (int j = 0; j < count; ++j) {
+        Contingency& cont = net.m_contingencies[static_cast<size_t>(j)];
+        if (cont.HasOutage()) ExpandCheckLines(net, cont, expansionLogs[static_cast<size_t>(j)]);
     }
     const SharedInputs in = MakeInputs(net);
     std::vector<std::unique_ptr<ContingencyBuild>> builds(static_cast<size_t>(count));
@@ -847,6 +857,7 @@ int BuildContGSF(NetworkData& net) {
         Contingency& cont = net.m_contingencies[static_cast<size_t>(j)];
         ContingencyBuild* build = builds[static_cast<size_t>(j)].get();
         if (build == nullptr) continue;
+        EmitLog(expansionLogs[static_cast<size_t>(j)]);
         EmitLog(build->m_log);
         // The topology of the island could not be prepared: the run stops at
         // this contingency (its log already names the failure).
@@ -879,21 +890,23 @@ int BuildOneContGSF(NetworkData& net, int contingency, bool flows) {
     if (contingency < 0 || contingency >= static_cast<int>(net.m_contingencies.size())) return 0;
     Contingency& cont = net.m_contingencies[static_cast<size_t>(contingency)];
     if (cont.m_checkLines.empty()) return 0;
-    ExpandCheckLines(net, cont);
+    std::vector<std::string> expansionLog;
+    ExpandCheckLines(net, cont, expansionLog);
+    EmitLog(expansionLog);
     SharedInputs in = MakeInputs(net);
     in.first = false;
     in.screening = false;
     ContingencyBuild build(in, cont, flows);
     const int result = build.Run();
     EmitLog(build.m_log);
-    if (result != 0) return result == 1 ? 1 : 0;
+    if (result == 2) return 0;
     for (size_t i = 0; i < cont.m_checkLines.size(); ++i) {
         ContingencyCheckLine& line = cont.m_checkLines[i];
         if (line.m_selected != 0 && build.m_touched[i] != 0 && line.m_gsfRow >= 0 && line.m_gsfRow < net.m_gsf.RowCount()) {
             net.m_gsf[line.m_gsfRow] = std::move(build.m_rows[i]);
         }
     }
-    return 0;
+    return result;
 }
 
 void SetNoNILAAdderFlag(NetworkData& net) {

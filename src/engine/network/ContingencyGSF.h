@@ -28,8 +28,9 @@ int BuildContGSF(NetworkData& net);
 
 // One contingency; with `flows` also the post-contingency base flows of its
 // check lines from the external base flows of the branches. Returns 1 when
-// `flows` is set and the outage splits an island (nothing is computed then),
-// else 0.
+// `flows` is set and the outage splits an island (the rows and flows of the
+// split part are not computed then; the outaged units' factors still are, from
+// the table's rows), else 0.
 int BuildOneContGSF(NetworkData& net, int contingency, bool flows);
 
 void SetNoNILAAdderFlag(NetworkData& net);

@@ -3,6 +3,7 @@
 // pays a much larger start-up adder in a class-3 hour.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -159,6 +160,48 @@ TEST(CommitmentOrder, TheTieBreakSortIsTheSameFromAnyStart) {
                 EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << "set " << set << " start " << s << " at " << k;
             }
         }
+    }
+}
+
+// A look-ahead stage unit's base cost is the single-precision sum of its two
+// look-ahead terms, and the whole-number multiples of its start-up adder are
+// single-precision products: each value below lies where the float and the
+// double result round to different thousandths.
+TEST(CommitmentOrder, LookAheadTermsAndAdderMultiplesAreSinglePrecision) {
+    struct Case {
+        int hourClass, loadType;
+        float flac, lookAheadAdder, startupAdder;
+        double orderCost;  // the one unit's rounded cost + 0.001
+    };
+    const Case cases[] = {
+        {1, 3, 34.488067626953125f, 0.7424329519271851f, 0.0f, 35.231},  // float sum 35.2304993
+        {2, 1, 0.0f, 0.0f, 4.751216888427734f, 142.537},                  // 30 a = 142.5364990 in float
+        {3, 1, 0.0f, 0.0f, 2.9943699836730957f, 149.720},                 // 50 a = 149.7185059 in float
+        {3, 2, 0.0f, 0.0f, 2.4714999198913574f, 12.359},                  // 5 a = 12.3575001 in float
+        {2, 2, 0.0f, 0.0f, 2.0f, 3.001},                                  // 1.5 a, here at 10 MW
+    };
+    for (const Case& c : cases) {
+        TQData data;
+        data.TQControl.m_lookAheadLogic = true;
+        data.TQControl.m_passType = 3;
+        data.m_thermalCount = 1;
+        data.m_dispatchRecords.m_thermal.resize(1);
+        ThermalDispatch& t = data.m_dispatchRecords.m_thermal[0];
+        t.m_prevStatus = 0;
+        t.m_startupCostAdder = c.startupAdder;
+        t.m_availableCapacity = c.hourClass == 2 && c.loadType == 2 ? 10.0f : 100.0f;
+        t.m_firstSegmentCost = 1000.0;
+        t.m_lookAheadFLAC1 = c.flac;
+        t.m_lookAheadCostAdder = c.lookAheadAdder;
+        t.m_loadType = c.loadType;
+        data.m_hourClass.assign(366, std::array<int, 24>{});
+        for (auto& day : data.m_hourClass) day.fill(c.hourClass);
+        data.m_year = 2021;
+        data.m_month = 3;
+        data.m_day = 1;
+        data.m_hour = 7;
+        ASSERT_EQ(ConstructCommitmentOrder(data), 0);
+        EXPECT_NEAR(t.m_orderCost, c.orderCost, 1e-9) << "class " << c.hourClass << " load type " << c.loadType;
     }
 }
 

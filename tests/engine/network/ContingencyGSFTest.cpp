@@ -431,3 +431,86 @@ TEST(ContingencyGSF, InterfaceRowsMatchTheNetworkWithoutTheTrippedBranches) {
         for (size_t col = 0; col < expected.size(); ++col) EXPECT_NEAR(branch[col], branchCut[col], 2e-5) << col;
     }
 }
+
+// The post-outage flow of a check line is summed from the branches' double
+// base flows and rounded once: 1 + 2^-25 and 2^-24 - 2^-27 together pass half
+// a float step above 1, though neither does alone.
+TEST(ContingencyGSF, PostOutageFlowIsRoundedAfterTheSum) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    FourBus(net);
+    AddContingency(net, "Trip 1-3", {k13}, {k12});
+    Build(net, dir.Path());
+    net.m_branches[k12].m_baseFlow = 1.0 + std::ldexp(1.0, -25);
+    net.m_branches[k13].m_baseFlow = std::ldexp(1.0, -24) - std::ldexp(1.0, -27);
+    ASSERT_EQ(BuildOneContGSF(net, 0, true), 0);
+    EXPECT_EQ(net.m_contingencies[0].m_checkLines[0].m_baseFlow, 1.0f + std::ldexp(1.0f, -23));
+}
+
+// A radial outage splits its island: with the flows option the build returns 1
+// and leaves the flows to a full solution, but the outaged unit's factors are
+// still taken from the check line's row of the table as it stands.
+TEST(ContingencyGSF, SplittingOutageWithFlowsStillTakesTheUnitFactorsFromTheTable) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    FourBus(net);
+    const int c = AddContingency(net, "Trip 3-4 and the unit at 4", {k34}, {k12, k23});
+    Contingency& cont = net.m_contingencies[static_cast<size_t>(c)];
+    cont.m_outageKinds = 3;
+    cont.m_outagedUnitIndex = {0};
+    cont.m_outagedUnitKind = {1};
+    cont.m_outagedUnitValue = {10};
+    cont.m_outagedUnitBus = {3};
+    cont.m_substituteBuses = {1, 2};
+    cont.m_substituteWeights = {0.25f, 0.75f};
+    Build(net, dir.Path());
+    const int bus2 = net.ColumnOfBus(1);
+    const int bus3 = net.ColumnOfBus(2);
+    ASSERT_GE(bus2, 0);
+    ASSERT_GE(bus3, 0);
+    const std::vector<float> flows = {0.125f, -0.5f};
+    for (size_t l = 0; l < 2; ++l) {
+        std::vector<float>& row = net.m_gsf[cont.m_checkLines[l].m_gsfRow];
+        row[static_cast<size_t>(bus2)] = l == 0 ? 0.5f : -1.0f;
+        row[static_cast<size_t>(bus3)] = l == 0 ? 0.25f : 2.0f;
+        cont.m_checkLines[l].m_baseFlow = flows[l];
+    }
+    const std::vector<std::vector<float>> rowsBefore = {net.m_gsf[cont.m_checkLines[0].m_gsfRow],
+                                                        net.m_gsf[cont.m_checkLines[1].m_gsfRow]};
+    ASSERT_EQ(BuildOneContGSF(net, c, true), 1);
+    ASSERT_EQ(cont.m_unitOutageFactors.size(), 2u);
+    EXPECT_FLOAT_EQ(cont.m_unitOutageFactors[0][0], 0.25f * 0.5f + 0.75f * 0.25f);
+    EXPECT_FLOAT_EQ(cont.m_unitOutageFactors[1][0], 0.25f * -1.0f + 0.75f * 2.0f);
+    for (size_t l = 0; l < 2; ++l) {
+        EXPECT_EQ(net.m_gsf[cont.m_checkLines[l].m_gsfRow], rowsBefore[l]) << l;
+        EXPECT_EQ(cont.m_checkLines[l].m_baseFlow, flows[l]) << l;
+    }
+}
+
+// The log follows the contingencies: a missing group's line comes with its own
+// contingency, before that contingency's trace and after the previous one's.
+TEST(ContingencyGSF, MissingGroupLinesComeInContingencyOrderWithTheTrace) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    FourBus(net);
+    net.m_params.m_param9008 = 1;
+    for (const auto& [name, group] : {std::pair<std::string, int>{"First", 7}, {"Second", 8}}) {
+        const int c = AddContingency(net, name, {k13}, {k12});
+        Contingency& cont = net.m_contingencies[static_cast<size_t>(c)];
+        cont.m_checkLines.push_back(cont.m_checkLines[0]);
+        cont.m_checkLineIds.push_back(-group);
+    }
+    Build(net, dir.Path());
+    const std::string text = log.Text();
+    const std::vector<std::string> order = {"Error to find branch group: - 7\n", "Contingency name: First ",
+                                            "Error to find branch group: - 8\n", "Contingency name: Second "};
+    size_t at = 0;
+    for (const std::string& piece : order) {
+        const size_t found = text.find(piece, at);
+        ASSERT_NE(found, std::string::npos) << piece << " after position " << at << " in\n" << text;
+        at = found + piece.size();
+    }
+}
