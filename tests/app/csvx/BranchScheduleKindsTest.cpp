@@ -230,6 +230,28 @@ TEST_F(BranchScheduleExchange, SchedulingModesDatesAndDuplicates) {
     EXPECT_EQ(ReadFile(Path("SubStationOutage.DAT")), "1,1,1/1/2020,1/2/2020\r\n");
 }
 
+TEST_F(BranchScheduleExchange, ALaterEqualRowReplacesOnlyAnEarlierRowWhoseDatesHoldNoTime) {
+    // An earlier row is replaced when its dates are the later row's days; a
+    // row whose date holds a time of day is never replaced. Days are compared
+    // without the time for the maintenance window's order.
+    const std::string row7 = "7,\"\",1,1,\"\",\"\",2,1,\"\",\"1\",1,";
+    const std::string row6 = "6,\"\",1,1,\"\",\"\",2,1,\"\",\"1\",2,";
+    const std::string file = WriteFile(
+        "t.csv", {"\"TRANSMISSION_SCHEDULING\",\"x\"", "a", "b", "c", "d", "h",
+                  row7 + "\"3/1/2020 10:00\",1,\"3/2/2020\",2",   // ID 1: kept
+                  row7 + "\"3/1/2020 10:00\",1,\"3/2/2020\",2",   // ID 2: kept, ID 1 holds a time
+                  row7 + "\"3/1/2020\",1,\"3/2/2020\",2",         // ID 3: replaced by ID 4
+                  row7 + "\"3/1/2020 10:00\",1,\"3/2/2020\",2",   // ID 4
+                  row6 + "\"4/1/2020 8:00\",3,\"NA\",\"NA\"",   // ID 5: kept
+                  row6 + "\"4/1/2020 8:00\",3,\"NA\",\"NA\"",   // ID 6
+                  row7 + "\"5/2/2020 18:00\",1,\"5/2/2020 6:00\",2"});  // ID 7: the same day
+    ASSERT_EQ(Import("TransmissionSchedulingCsv", file), Outcome::Imported);
+    std::string ids;
+    db::Statement st = m_db.Prepare("SELECT ID FROM BranchMER ORDER BY ID");
+    while (st.Step()) ids += st.GetValue(0).AsText() + " ";
+    EXPECT_EQ(ids, "1 2 4 5 6 7 ");
+}
+
 TEST_F(BranchScheduleExchange, ForcedOutageEventsBranchesAndActions) {
     const std::string file = WriteFile(
         "fo.csv", {"\"TRANSMISSION_FORCED_OUTAGE\",\"x\"", "a", "b", "c", "d", "h",

@@ -569,6 +569,14 @@ TEST_F(MonitoredExchange, GroupsAreNamedAsWrittenAndMissingKindsStopTheExchange)
     ASSERT_FALSE(m_progress.empty());
     EXPECT_FALSE(m_progress.back().visible);
     EXPECT_EQ(DumpDifference(before, Dump()), "");
+    // The group is looked for before its line type is read: a group record
+    // of another line type stops the import all the same.
+    EXPECT_EQ(Import("ContingencyMonitoredLinesCsv",
+                     Lines({"1,\"C1\",\"BRANCHGROUP\",\"G2\",\"0\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\""})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("System error:ContingencyMonitoredLines.csv line 9", 0), 0u)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
 
     // A writer meets a monitored element of a kind the case holds none of:
     // the error box, and no file is shown.

@@ -131,6 +131,32 @@ TEST(EpcStore, ErrorsEndTheStoreOnce) {
     EXPECT_EQ(c.Count("EPC_Bus"), 1);
 }
 
+// A key longer than its column holds fails its record: the message tells
+// the error alone, the record is not stored and the store goes on.
+TEST(EpcStore, AKeyLongerThanItsColumnFailsItsRecordOnly) {
+    ExchangeCase c;
+    const std::string text = std::string(kHeader) +
+                             "branch data [2]\n1 \"A\" 1 2 \"B\" 1 \"ABC\" 1 : 1\n1 \"A\" 1 2 \"B\" 1 \"AB\" 1 : 1\n"
+                             "load data [2]\n10 \"A\" 1 \"L12\" : 1\n10 \"A\" 1 \"L1\" : 1\n"
+                             "generator data [2]\n10 \"A\" 1 \"G2345678901\" \"\" 0 1 :\n10 \"A\" 1 \"G234567890\" \"\" 0 1 :\n"
+                             "end\n";
+    Store(c, text);
+    EXPECT_EQ(c.Rows("SELECT CKT FROM EPC_Branch"), "AB\n");
+    EXPECT_EQ(c.Rows("SELECT LoadID FROM EPC_Load"), "L1\n");
+    EXPECT_EQ(c.Rows("SELECT GeneratorID FROM EPC_Generator"), "G234567890\n");
+    ASSERT_EQ(c.host.messages.size(), 3u);
+    for (const auto& m : c.host.messages) EXPECT_NE(m.find("is too small to accept"), std::string::npos) << m;
+    // A header line longer than the 255 characters of its column stops the store.
+    ExchangeCase h;
+    ImportPSLF_Old store(h.context);
+    store.SavePSLFEpcRecords(h.Write("ref.epc", "title\n" + std::string(256, 'x') + "\n!\n" +
+                                                    "solution parameters\n!\nend\n"),
+                             "16");
+    EXPECT_TRUE(store.Failed());
+    ASSERT_EQ(h.host.messages.size(), 1u);
+    EXPECT_EQ(h.host.messages[0].rfind("Error Occured when importing ", 0), 0u) << h.host.messages[0];
+}
+
 TEST(EpcStore, MangledFilesEndNormally) {
     // Cut and damaged copies of a small reference file through the fuzz harness.
     const std::string good = std::string("\x01") + kHeader +

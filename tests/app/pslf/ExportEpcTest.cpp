@@ -970,6 +970,26 @@ TEST(ExportEpc, AreaNetExportAndHourErrors) {
     // A run-time error of the driver: its number, a blank, its description.
     EXPECT_EQ(f.c.host.messages.back().rfind("ExportPLSF: -2147467259 ", 0), 0u) << f.c.host.messages.back();
 
+    // The phase-shifter file is checked only for the hour: shifters whose
+    // records the file does not hold pass; a period without the hour stops
+    // the export with the reader's message.
+    const std::string shifterPath = f.c.context.caseFolder + "/" +
+                                    tq::results::ResultFileName(tq::results::ResultFile::HourlyShifter, 2010, false);
+    for (const bool holdsHour : {true, false}) {
+        WriteHour(f.c, 100, h);
+        hourfiles::File shifter;
+        shifter.count = 2;
+        shifter.directory = hourfiles::ShifterDirectory({{1, 2}, {2, 3}});
+        if (!holdsHour) shifter.header.startMonth = 2;
+        shifter.Write(shifterPath, 0);
+        f.c.host.messages.clear();
+        EXPECT_EQ(ExportPSLF(f.c.context).ExportPLSF(f.c.context.caseFolder + "/s.epc", {2010, 1, 5}, 100, "16"),
+                  holdsHour ? 0 : 1);
+        if (holdsHour) continue;
+        ASSERT_EQ(f.c.host.messages.size(), 2u);
+        EXPECT_EQ(f.c.host.messages[0], std::string("Err=0 ") + kHourNotFound);
+    }
+
     // Without the control file the reader says so, the generator results
     // then fail and the export stops.
     WriteHour(f.c, 100, h);

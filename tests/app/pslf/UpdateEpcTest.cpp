@@ -363,6 +363,35 @@ TEST(EpcUpdate, ARepeatedElementRewritesTheOneCaseRow) {
     EXPECT_FALSE(notAdded);
 }
 
+// The case holds the same line as 1-2 and as 2-1: each file line updates the
+// row stored in its own direction, and neither row is left unmatched.
+TEST(EpcUpdate, ALineGivenBothWaysInTheCaseUpdatesTheRowInItsOwnDirection) {
+    const struct {
+        std::vector<std::string> lines;
+        const char* rows;  // BranchID|FromBus|ToBus|RateA
+    } cases[] = {
+        {{Line(1, 2, "\"1\"", 1, 1, 0.01, 0.1, 0, 100, 90, 0), Line(2, 1, "\"1\"", 1, 1, 0.02, 0.2, 0, 120, 90, 0)},
+         "1|1|2|100\n2|2|1|120\n"},
+        {{Line(2, 1, "\"1\"", 1, 1, 0.02, 0.2, 0, 120, 90, 0)}, "2|2|1|120\n"},
+        {{Line(1, 2, "\"1\"", 1, 1, 0.01, 0.1, 0, 100, 90, 0)}, "1|1|2|100\n"},
+    };
+    for (const auto& k : cases) {
+        ExchangeCase c;
+        auto& db = c.Db();
+        db.Execute("INSERT INTO Bus (BusID, Name, BaseKV, Type) VALUES (1, 'A', 138, 1), (2, 'B', 138, 1)");
+        db.Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, DCLineNumber, Ratio, Status, RateA) VALUES "
+                   "(1, 1, 2, '1', 0, 0, -1, 5), (2, 2, 1, '1', 0, 0, -1, 5)");
+        const std::string path = c.Write("u.epc", Epc(Section("bus data", {Bus(1, "A", 1), Bus(2, "B", 1)}) +
+                                                      Section("branch data", k.lines)));
+        UpdateTQWithPSLF update(c.context);
+        std::vector<std::string> log;
+        bool notAdded = false;
+        EXPECT_TRUE(update.UpdateFromEPC(All(path), log, notAdded)) << (log.empty() ? "" : log.back());
+        EXPECT_EQ(c.Rows("SELECT BranchID, FromBus, ToBus, RateA FROM Branch ORDER BY BranchID"), k.rows)
+            << k.lines.size();
+    }
+}
+
 TEST(EpcUpdate, ATransformerWithoutMVABaseStopsItsStepWithTwoMessages) {
     ExchangeCase c;
     c.Db().Execute("INSERT INTO Bus (BusID) VALUES (1), (2)");

@@ -31,6 +31,9 @@ OleDateTime DateAt(const ImportSession& s, const std::string& field, const char*
     return d;
 }
 
+// The day of a date, its time of day dropped.
+OleDateTime DayOf(const OleDateTime& d) { return OleDateTime(d.GetYear(), d.GetMonth(), d.GetDay()); }
+
 // A fraction goes to the nearest whole number, a half to the even one.
 std::int32_t Int32At(const ImportSession& s, const std::string& field, const char* column) {
     return LongAt(s, field, column);
@@ -53,7 +56,9 @@ Outcome ImportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, 
             "INSERT INTO BranchMER (ID, BranchID, Mode, Date1, Hour1, Date2, Hour2) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
             "coalesce(?7, 24))");
         db::Statement remove = env.db.Prepare("DELETE FROM BranchMER WHERE rowid = ?1");
-        // Rows of this file by their values: an equal later row replaces the earlier one.
+        // Rows of this file by their values: a later row of the same values
+        // replaces the earlier one. A later row is compared by the days of
+        // its dates, so only rows whose dates hold no time of day are found.
         std::map<std::string, long long> added;
         long long counter = 0;
         Fields f;
@@ -78,7 +83,7 @@ Outcome ImportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, 
                 hour1 = db::Value(static_cast<long long>(LongAt(s, f[12], "Hour1")));
                 date2 = DateAt(s, f[13], "Date2(=mm/dd/yyyy)");
                 hour2 = db::Value(static_cast<long long>(LongAt(s, f[14], "Hour2")));
-                if (std::floor(date2.Value()) < std::floor(date1.Value())) {
+                if (DayOf(date2) < DayOf(date1)) {
                     s.log.Zoned({"If Mode=1(Maintenance), Date1 should be no later than Date2. At: ", at});
                     continue;
                 }
@@ -104,7 +109,7 @@ Outcome ImportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, 
             insert.BindAll({db::Value(++counter), db::Value(static_cast<long long>(branch)),
                             db::Value(static_cast<long long>(mode)), db::Value(date1), hour1, db::Value(date2), hour2});
             insert.Execute();
-            added.emplace(key, env.db.LastInsertId());
+            if (date1 == DayOf(date1) && date2 == DayOf(date2)) added.emplace(key, env.db.LastInsertId());
         }
         s.files.Add(SubstationPath(env), substations, {env.casePath});
     });

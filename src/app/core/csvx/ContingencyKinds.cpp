@@ -689,8 +689,9 @@ Outcome ImportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& 
             if (!BranchLineComplete(s, f)) continue;
             const auto whole = [&](const std::string& text, const char* column) { return WholeAt(s, text, column); };
             if (ToUpper(Trim(f[2])) == "BRANCHGROUP") {
-                if (Trim(f[4]) != "1") continue;
+                // The group is looked for before the line type is read.
                 if (noGroups) s.Fail("BranchGroup holds no branch group: group '" + f[3] + "' cannot be found");
+                if (Trim(f[4]) != "1") continue;
                 const auto group = groups.Find(f[3]);
                 if (!group) {
                     notFound();

@@ -40,8 +40,10 @@ std::string GroupOf(const std::string& f1, const std::string& f2) {
 }  // namespace
 
 void ImportPSLF_Old::StoreHeaderLine(std::int32_t& row, const std::string& line) {
+    const std::string value = NoApostrophes(line);
+    CheckTextWidth("EPC_GenInfo", "Value", value);  // a longer line does not fit the column
     m_context.db.Execute("INSERT INTO EPC_GenInfo (RowNumber, Value) VALUES (?, ?)",
-                         {static_cast<long long>(row), NoApostrophes(line)});
+                         {static_cast<long long>(row), value});
     ++row;
 }
 
@@ -158,6 +160,11 @@ void ImportPSLF_Old::SaveEpcSection(std::int32_t count, const std::string& group
     db::Statement load = db.Prepare("INSERT INTO EPC_Load (BusID, LoadID, Record) VALUES (?, ?, ?)");
     db::Statement transformer = db.Prepare("INSERT INTO EPC_Transformer (BrName, XfrmID, WindingID, Record) VALUES (?, ?, ?, ?)");
     db::Statement others = db.Prepare("INSERT INTO EPC_Others (RecordGroup, Record) VALUES (?, ?)");
+    // A text longer than its column holds fails the record.
+    auto fits = [](const char* table, const char* column, const std::string& text) {
+        CheckTextWidth(table, column, text);
+        return text;
+    };
     auto run = [](db::Statement& st, const db::Params& values) {
         st.Reset();
         st.BindAll(values);
@@ -173,16 +180,17 @@ void ImportPSLF_Old::SaveEpcSection(std::int32_t count, const std::string& group
             if (group == "bus") {
                 run(bus, {whole(1), text});
             } else if (group == "branch") {
-                run(branch, {whole(1), whole(4), Field(7), whole(8), text});
+                run(branch, {whole(1), whole(4), fits("EPC_Branch", "CKT", Field(7)), whole(8), text});
             } else if (group == "generator") {
                 const std::string b = std::to_string(whole(1));
                 std::string name;
                 auto it = genByBusId.find(ToLowerAscii(b + "_" + Field(4)));
                 if (it != genByBusId.end()) name = it->second;
                 else if ((it = genByBus.find(b)) != genByBus.end()) name = it->second;
-                run(generator, {name, Field(4), text, whole(1)});
+                run(generator, {fits("EPC_Generator", "Name", name), fits("EPC_Generator", "GeneratorID", Field(4)), text,
+                               whole(1)});
             } else if (group == "load") {
-                run(load, {whole(1), Field(4), text});
+                run(load, {whole(1), fits("EPC_Load", "LoadID", Field(4)), text});
             } else if (group == "transformer" && m_fields[16].IsEmpty()) {
                 // Not stored; it still counts towards the progress.
             } else if (group == "transformer") {
@@ -196,10 +204,12 @@ void ImportPSLF_Old::SaveEpcSection(std::int32_t count, const std::string& group
                     for (int w = 1; w <= 3; ++w) {
                         const long long b = whole(windingBus[w - 1]);
                         if (b == -1 || b == 0) continue;
-                        run(transformer, {nameOf(b, star), static_cast<long long>(i), static_cast<long long>(w), text});
+                        run(transformer, {fits("EPC_Transformer", "BrName", nameOf(b, star)), static_cast<long long>(i),
+                                          static_cast<long long>(w), text});
                     }
                 } else {
-                    run(transformer, {nameOf(whole(1), whole(4)), static_cast<long long>(i), 0LL, text});
+                    run(transformer,
+                        {fits("EPC_Transformer", "BrName", nameOf(whole(1), whole(4))), static_cast<long long>(i), 0LL, text});
                 }
             } else {
                 run(others, {group, text});

@@ -141,10 +141,10 @@ bool AddGenerationForLoss(State& s) {
     return true;
 }
 
+// Only that the hour lies in the file: no section uses the shifters' values.
 bool CheckShifterResults(State& s) {
-    std::vector<ShifterHourResult> rows;
     std::string error;
-    if (!ReadShifterHourResults(s.ResultPath(static_cast<int>(results::ResultFile::HourlyShifter)), s.hour, rows, error)) {
+    if (!ShifterFileHoldsHour(s.ResultPath(static_cast<int>(results::ResultFile::HourlyShifter)), s.hour, error)) {
         s.ctx.host.ShowMessage(HourReadErrorMessage(error));
         return false;
     }

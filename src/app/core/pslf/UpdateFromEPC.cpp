@@ -47,6 +47,10 @@ std::string Key2(std::int64_t bus, const std::string& id) { return std::to_strin
 std::string BranchKey(std::int64_t a, std::int64_t b, const std::string& ckt) {
     return std::to_string(std::min(a, b)) + "|" + std::to_string(std::max(a, b)) + "|" + ckt;
 }
+// A branch in its stored direction.
+std::string DirectedKey(std::int64_t from, std::int64_t to, const std::string& ckt) {
+    return std::to_string(from) + ">" + std::to_string(to) + "|" + ckt;
+}
 
 class EPCUpdate {
 public:
@@ -272,9 +276,15 @@ void EPCUpdate::Lines(UpdateCounts& counts) {
     if (StopsWithoutCaseRows(m_context.host, cases.size(),
                              "There is no branch in present Tarvolen system. Please check data.", app::MsgIcon::Critical))
         return;
+    // A file line finds the case line stored in its own direction first,
+    // then one stored from its to bus to its from bus.
     KeyMatcher matcher(true);
-    for (std::size_t k = 0; k < cases.size(); ++k)
-        matcher.Add(BranchKey(Int(cases[k][2]), Int(cases[k][3]), Low(Str(cases[k][4]))), k);
+    std::set<std::string> stored;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const std::string key = DirectedKey(Int(cases[k][2]), Int(cases[k][3]), Low(Str(cases[k][4])));
+        matcher.Add(key, k);
+        stored.insert(key);
+    }
     m_context.host.ShowStatus("Reading branch data from epc file...");
     const EPCSection section = Read("branch");
     const EPCSectionTable& t = section.table;
@@ -292,8 +302,11 @@ void EPCUpdate::Lines(UpdateCounts& counts) {
                    ToSingle(t.Num(15, r)), ToSingle(t.Num(16, r)),
                    ToSingle(t.Num(17, r) > 0 ? t.Num(17, r) : t.Num(16, r)), !(status == 0 || status == -4),
                    ToSingle(t.Num(20, r)), 0, 0, false, 0, 1.0, 1.0, 1.0};
+        const std::string ckt = Low(t.Text(7, r));
+        const std::string key =
+            stored.contains(DirectedKey(from, to, ckt)) ? DirectedKey(from, to, ckt) : DirectedKey(to, from, ckt);
         if (ApplyElement(m_db, {"Branch", columns, {"BranchID", "DCLineNumber", "Ratio"}, {nextID, 0, 0}}, matcher,
-                         BranchKey(from, to, Low(t.Text(7, r))), cases, matched, values, m_request.addNew,
+                         key, cases, matched, values, m_request.addNew,
                          m_request.modify, counts) < 0 &&
             m_request.addNew)
             ++nextID;

@@ -261,6 +261,19 @@ bool ReadShifterHourResults(const std::string& path, int hourOfYear, std::vector
     return ReadFlowHour(path, hourOfYear, results::kShifterEntryBytes, results::kShifterHourValues, 1, out, error);
 }
 
+bool ShifterFileHoldsHour(const std::string& path, int hourOfYear, std::string& error) {
+    ResultFile file;
+    results::DateHeader header;
+    std::int32_t n = 0;
+    if (!file.Open(path, error) || !file.Head(header, n, error)) return false;
+    if (n == 0) return true;
+    if (HourRecordNumber(header, hourOfYear) == 0) {
+        error = kHourNotFound;
+        return false;
+    }
+    return true;
+}
+
 bool ReadDCLineHourResults(const std::string& path, int hourOfYear, std::vector<DCLineHourResult>& out,
                            std::string& error) {
     // A DC line's values: flow, losses, operation cost, revenue.

@@ -84,6 +84,9 @@ bool ReadShifterHourResults(const std::string& path, int hourOfYear, std::vector
                             std::string& error);
 bool ReadDCLineHourResults(const std::string& path, int hourOfYear, std::vector<DCLineHourResult>& out,
                            std::string& error);
+// Whether the hour lies in the phase-shifter file: its header and shifter
+// count only; a file without shifters holds every hour.
+bool ShifterFileHoldsHour(const std::string& path, int hourOfYear, std::string& error);
 // The hour load (area variable 11) of each area of the file, in file order.
 bool ReadAreaHourLoads(const std::string& path, const HourFileSelection& selection, int hourOfYear,
                        std::vector<float>& out, std::string& error);
