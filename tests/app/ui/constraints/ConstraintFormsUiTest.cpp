@@ -1161,7 +1161,7 @@ TEST_F(ConstraintFormsUi, NomogramClickOnTheHighlightedRowPicksIt) {
             const int picked = option == 1 ? editor.Core().pickedInterface
                                : option == 2 ? editor.Core().pickedBus
                                              : editor.Core().pickedUnit;
-            EXPECT_EQ(picked, 0);
+            EXPECT_EQ(picked, list->topLevelItem(0)->data(0, Qt::UserRole).toInt());
         }
         auto* items = editor.findChild<QTreeWidget*>("ListItem");
         ASSERT_NE(items, nullptr);
