@@ -1264,6 +1264,13 @@ TEST_F(GridEditorUi, RecordFilterConnectorsDisableTheSecondValueList) {
         EXPECT_FALSE(list->isEnabled());
         emit column->activated(column->currentIndex());
         EXPECT_TRUE(list->isEnabled());
+        // A click on the connector already chosen disables the list too.
+        option(2)->click();
+        EXPECT_TRUE(option(2)->isChecked());
+        EXPECT_TRUE(column->isEnabled());
+        EXPECT_FALSE(list->isEnabled());
+        emit column->activated(column->currentIndex());
+        EXPECT_TRUE(list->isEnabled());
         option(0)->click();
         EXPECT_FALSE(column->isEnabled());
         EXPECT_FALSE(list->isEnabled());

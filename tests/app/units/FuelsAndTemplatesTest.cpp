@@ -153,4 +153,36 @@ TEST_F(FuelPeriodsTest, TemplatesGetTheDefaultAndCancelEmptiesIt) {
     EXPECT_EQ(editor.lists.templates, std::vector<long long>{7});
 }
 
+// TemplateID and NumBlock take a typed number as their whole-number columns
+// hold it (a half to the even neighbour) and refuse one beyond their range;
+// the other columns keep the number typed.
+TEST_F(FuelPeriodsTest, TemplateWholeNumberColumnsRoundAndRefuseOverflow) {
+    IOTemplateEditor t(Db());
+    const struct {
+        int column;
+        const char* typed;
+        const char* stored;  // nullptr: refused, the cell keeps its value
+    } cases[] = {
+        {1, "2.5", "2"},      {1, "3.5", "4"},        {1, "6.4", "6"},          {1, "32767", "32767"},
+        {1, "32768", nullptr}, {1, "-32769", nullptr}, {0, "7.5", "8"},          {0, "2147483647", "2147483647"},
+        {0, "2147483648", nullptr}, {2, "0.25", "0.25"}, {3, "17.5", "17.5"},
+    };
+    const char* names[] = {"IOCurveTemplateID", "NumBlock", "MinCap", "MinInput"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string sql = std::string("SELECT ") + names[c.column] + " FROM IOTemplate";
+        const std::string before = Db().Scalar(sql).AsText();
+        if (c.stored) {
+            t.SetCell(0, c.column, c.typed);
+            EXPECT_EQ(Db().Scalar(sql).AsText(), c.stored);
+            EXPECT_EQ(t.CellText(0, c.column), c.stored);
+        } else {
+            EXPECT_THROW(t.SetCell(0, c.column, c.typed), std::invalid_argument);
+            EXPECT_EQ(Db().Scalar(sql).AsText(), before);
+        }
+    }
+    EXPECT_EQ(Db().Scalar("SELECT typeof(NumBlock) FROM IOTemplate").AsText(), "integer");
+    t.Cancel();
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/core/units/IOTemplates.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "app/core/shell/PublicText.h"
@@ -76,11 +77,23 @@ void IOTemplateEditor::SetCell(int row, int column, const std::string& text) {
     if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 ||
         column >= static_cast<int>(Columns().size()))
         return;
+    const std::string& header = IOTemplateHeaders()[static_cast<std::size_t>(column)];
     tq::db::Value v;
     if (!text.empty()) {
-        if (!IsNumericText(text))
-            throw std::invalid_argument("'" + text + "' is not a number for " + IOTemplateHeaders()[static_cast<std::size_t>(column)] + ".");
-        v = std::stod(text);
+        if (!IsNumericText(text)) throw std::invalid_argument("'" + text + "' is not a number for " + header + ".");
+        const double number = std::stod(text);
+        if (column <= 1) {
+            // TemplateID (a long) and NumBlock (an integer) hold whole
+            // numbers: a half goes to the even neighbour (2.5 is 2, 3.5 is
+            // 4); a number beyond the column's range is refused.
+            const double whole = std::nearbyint(number);
+            const double limit = column == 0 ? 2147483647.0 : 32767.0;
+            if (whole > limit || whole < -limit - 1)
+                throw std::invalid_argument("Overflow: '" + text + "' does not fit " + header + ".");
+            v = static_cast<long long>(whole);
+        } else {
+            v = number;
+        }
     }
     m_db.Execute("UPDATE IOTemplate SET " + Columns()[static_cast<std::size_t>(column)] + " = ?1 WHERE rowid = ?2",
                  {v, m_rowids[static_cast<std::size_t>(row)]});

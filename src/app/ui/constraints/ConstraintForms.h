@@ -238,6 +238,7 @@ private:
     QCheckBox* m_active;
     QLineEdit* m_boxes[4];
     QTreeWidget* m_items;
+    QPushButton* m_delete;
     QStackedWidget* m_pickPages;
     QTreeWidget* m_picks[6];
     int m_option = 0;

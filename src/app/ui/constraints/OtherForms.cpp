@@ -203,7 +203,7 @@ NomogramEditorForm::NomogramEditorForm(QWidget* parent, tq::db::Connection& db, 
         m_faces->setCurrentIndex(1);
         resize(11700 / 15, height());
     });
-    AddButton(brow, this, "cmdDel", "Delete", [this] {
+    m_delete = AddButton(brow, this, "cmdDel", "Delete", [this] {
         Pull();
         m_core.DeleteItem(m_prompt, m_clickedItem);
         m_clickedItem = -1;
@@ -266,13 +266,16 @@ NomogramEditorForm::NomogramEditorForm(QWidget* parent, tq::db::Connection& db, 
         // the picked unit; the load areas are read at Add.
         if (i != 3) {
             if (m_picks[i]->topLevelItemCount() > 0) m_picks[i]->setCurrentItem(m_picks[i]->topLevelItem(0));
-            connect(m_picks[i], &QTreeWidget::itemSelectionChanged, this, [this, i] {
+            const auto pick = [this, i] {
                 const int row = FirstSelected(m_picks[i]);
                 if (row < 0) return;
                 if (i == 1) m_core.pickedInterface = row;
                 else if (i == 2) m_core.pickedBus = row;
                 else m_core.pickedUnit = row;
-            });
+            };
+            // A click picks its row, the highlighted first row included.
+            connect(m_picks[i], &QTreeWidget::itemSelectionChanged, this, pick);
+            connect(m_picks[i], &QTreeWidget::itemClicked, this, pick);
         }
         m_pickPages->addWidget(m_picks[i]);
         connect(m_picks[i], &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) {
@@ -298,11 +301,16 @@ NomogramEditorForm::NomogramEditorForm(QWidget* parent, tq::db::Connection& db, 
     it->addWidget(m_pickPages, 1);
     m_faces->addWidget(itemFace);
     ShowItems();
-    // The first item is highlighted; the item to delete is the one the user chose.
+    // The first item is highlighted; the item to delete is the one the user
+    // chose (a click on the highlighted first item chooses it too). Delete
+    // is offered when the nomogram opens with items.
     if (m_items->topLevelItemCount() > 0) m_items->setCurrentItem(m_items->topLevelItem(0));
-    connect(m_items, &QTreeWidget::itemSelectionChanged, this, [this] {
+    m_delete->setEnabled(m_items->topLevelItemCount() > 0);
+    const auto choose = [this] {
         if (const int row = FirstSelected(m_items); row >= 0) m_clickedItem = row;
-    });
+    };
+    connect(m_items, &QTreeWidget::itemSelectionChanged, this, choose);
+    connect(m_items, &QTreeWidget::itemClicked, this, choose);
     for (const std::string& failure : m_core.loadErrors) m_prompt.MessageBox(failure);
 }
 

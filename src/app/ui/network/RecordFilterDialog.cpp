@@ -78,15 +78,19 @@ bool AskRecordFilter(QWidget* parent, app::Prompt& prompt, app::RecordKind kind,
         connectives[i] = new QRadioButton(captions[i]);
         connectives[i]->setObjectName(QString("Option1_%1").arg(i));
         combine->addWidget(connectives[i]);
-        // Every choice also disables the second value list: choosing a
-        // column with a list enables it again.
-        QObject::connect(connectives[i], &QRadioButton::toggled, &dialog, [i, columns, operators, texts, lists](bool on) {
-            if (!on) return;
+        // Every choice, a click on the button already chosen included, also
+        // disables the second value list: choosing a column with a list
+        // enables it again.
+        const auto chosen = [i, columns, operators, texts, lists] {
             for (QWidget* w : {static_cast<QWidget*>(columns[1]), static_cast<QWidget*>(operators[1]),
                                static_cast<QWidget*>(texts[1])})
                 w->setEnabled(i != 0);
             lists[1]->setEnabled(false);
+        };
+        QObject::connect(connectives[i], &QRadioButton::toggled, &dialog, [chosen](bool on) {
+            if (on) chosen();
         });
+        QObject::connect(connectives[i], &QRadioButton::clicked, &dialog, chosen);
     }
     connectives[0]->setChecked(true);
     for (QWidget* w : {static_cast<QWidget*>(columns[1]), static_cast<QWidget*>(operators[1]),

@@ -1191,6 +1191,46 @@ TEST_F(ConstraintFormsUi, NomogramItemFaceStartsAtTheGeneratorOption) {
     editor.close();
 }
 
+// A click on the row that filling highlighted picks it, in the pick lists
+// and in the item list; Delete is offered when the nomogram opens with items.
+TEST_F(ConstraintFormsUi, NomogramClickOnTheHighlightedRowPicksIt) {
+    {
+        ui::NomogramEditorForm editor(nullptr, Db(), 1, "N1", true, m_prompt);
+        auto* del = editor.findChild<QPushButton*>("cmdDel");
+        ASSERT_NE(del, nullptr);
+        EXPECT_TRUE(del->isEnabled());
+        for (int option : {0, 1, 2, 4, 5}) {
+            SCOPED_TRACE(option);
+            QTreeWidget* list = editor.Pick(option);
+            ASSERT_GT(list->topLevelItemCount(), 0);
+            ASSERT_TRUE(list->topLevelItem(0)->isSelected());
+            editor.Core().pickedUnit = editor.Core().pickedInterface = editor.Core().pickedBus = -1;
+            emit list->itemClicked(list->topLevelItem(0), 0);
+            const int picked = option == 1 ? editor.Core().pickedInterface
+                               : option == 2 ? editor.Core().pickedBus
+                                             : editor.Core().pickedUnit;
+            EXPECT_EQ(picked, list->topLevelItem(0)->data(0, Qt::UserRole).toInt());
+        }
+        auto* items = editor.findChild<QTreeWidget*>("ListItem");
+        ASSERT_NE(items, nullptr);
+        ASSERT_EQ(items->topLevelItemCount(), 2);
+        ASSERT_TRUE(items->topLevelItem(0)->isSelected());
+        emit items->itemClicked(items->topLevelItem(0), 0);
+        m_prompt.ClearShown();
+        m_prompt.QueueAnswer(app::MsgResult::No);
+        ClickButton(&editor, "cmdDel");
+        ASSERT_EQ(m_prompt.Shown().size(), 1u);
+        EXPECT_EQ(m_prompt.Shown()[0].text, "Do you really want to delete the selected nomogram item?");
+        EXPECT_EQ(items->topLevelItemCount(), 2);
+        editor.close();
+    }
+    Db().Execute("INSERT INTO NomogramList (ID, Name, C, C2, Active, Penalty, Penalty2) VALUES (2, 'N2', 9999, 9999, "
+                 "-1, 1000, 1000)");
+    ui::NomogramEditorForm empty(nullptr, Db(), 2, "N2", true, m_prompt);
+    EXPECT_FALSE(empty.findChild<QPushButton*>("cmdDel")->isEnabled());
+    empty.close();
+}
+
 TEST_F(ConstraintFormsUi, PenaltyAndLossFormsScreenshot) {
     {
         ui::PenaltyForm penalties(nullptr, Db(), m_prompt);
