@@ -56,6 +56,20 @@ TEST(GisBusPrices, ListedBusesGetTheirAverage) {
     EXPECT_FALSE(list.Read((dir / kBusPriceListFile).string()));
     EXPECT_TRUE(list.Entries().empty());
     EXPECT_FALSE(list.Read((dir / "missing.txt").string()));
+    // Items are whole numbers: a fraction is rounded, anything else is bad
+    // content and leaves the list empty.
+    const std::pair<const char*, std::vector<long long>> lists[] = {
+        {"2, 101.6 ,205\n", {102, 205}}, {"2,1e2\n300\n", {100, 300}}, {"1,101abc\n", {}},
+        {"1,abc\n", {}},                 {"1,0x10\n", {}},             {"1.2,101\n", {101}},
+        {"1,3000000000\n", {}},
+    };
+    for (const auto& [text, ids] : lists) {
+        std::ofstream(dir / kBusPriceListFile, std::ios::trunc) << text;
+        EXPECT_EQ(list.Read((dir / kBusPriceListFile).string()), !ids.empty()) << text;
+        std::vector<long long> read;
+        for (const auto& e : list.Entries()) read.push_back(e.busId);
+        EXPECT_EQ(read, ids) << text;
+    }
     std::filesystem::remove_all(dir);
 }
 

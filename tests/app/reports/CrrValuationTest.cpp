@@ -532,6 +532,53 @@ TEST_F(CrrValuationTest, SellingOptionListsTheSourcesAndValuesTheMix) {
     EXPECT_NE(refusal.find("only one sink"), std::string::npos);
 }
 
+// A source of another sub-type than "TH" and "SP" takes its buses'
+// generation as its quantity, summed in single precision bus by bus: 2^24,
+// 1 and -2^24 MWh make 0 and no gain, 1, 2 and 3 MWh make 6 and a gain.
+TEST_F(CrrValuationTest, SellingGainOfAGeneratingSourceSumsItsBusesInSinglePrecision) {
+    testing::WriteText(Path("SimulationControl.txt"),
+                       testing::ControlText(0, 1, "1/1/2010", "3/31/2010", "11100000") +
+                           "\"Hour Var Selection Generator\" 10001000000000000000000000\r\n");
+    ResultBytes bus;
+    bus.Header(2010, 1, 1, 2010, 3, 31).I32(4).Bus(101, 230, "A").Bus(102, 230, "B").Bus(103, 230, "C").Bus(202, 230,
+                                                                                                           "D");
+    for (int h = 0; h < 90 * 24; ++h) bus.Floats({0, 30, 2, 1, 30, 2, 1, 30, 2, 1, 40, 5, 1});
+    bus.Save(Path("HourlyBus_2010.bin"));
+    Exec("INSERT INTO FTR_Source (ID, Name, SubType) VALUES (9,'G3','');"
+         "INSERT INTO FTR_Source_Element (SourceID, ElementType, ElementID, Weight) VALUES (9,1,101,1),(9,1,102,1),"
+         "(9,1,103,1);"
+         "INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES (6,'Source',9,10),"
+         "(6,'Sink',2,1);");
+    CrrValuationRun run;
+    run.casePath = folder.string();
+    run.entries = {{6, "Gen", "1/6/2010", "1/6/2010", "10", "All", "Obligation"}};
+    run.reportStart = run.reportEnd = OleDateTime(2010, 1, 6);
+    run.trials = {0};
+    run.outputPath = Path("CRR_Daily_Report.csv");
+    const struct {
+        float a, b, c;
+        const char* list;
+    } cases[] = {{16777216.0f, 1.0f, -16777216.0f, "No source has been selected.\r\n"},
+                 {1.0f, 2.0f, 3.0f, "[ G3],10, MW \r\n"}};
+    for (const auto& c : cases) {
+        ResultBytes gen;
+        gen.Header(2010, 1, 1, 2010, 3, 31).I32(3);
+        gen.Field("U1", 20).I32(101).Field("1", 2).Field("U2", 20).I32(102).Field("1", 2);
+        gen.Field("U3", 20).I32(103).Field("1", 2);
+        for (int h = 0; h < 90 * 24; ++h) gen.Floats({0, 30, c.a, 30, c.b, 30, c.c});
+        gen.Save(Path("HourlyGenerator_2010.bin"));
+        std::string refusal;
+        std::vector<std::string> log;
+        ASSERT_TRUE(RunSellingOption(db, tou, run, refusal, log)) << refusal;
+        std::ifstream in(run.outputPath, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::size_t rows = text.find("\r\n6,");
+        EXPECT_EQ(rows == std::string::npos ? text : text.substr(0, rows + 2),
+                  std::string(kSellingHeader) + "\r\n\r\nOptimized Source List for CRR 'Gen': \r\n" + c.list)
+            << c.a;
+    }
+}
+
 // The gains and allocations of all CRRs come first; the hourglass goes on
 // for the valuation, even when no CRR is left to value.
 TEST_F(CrrValuationTest, SellingOptionGainsEveryCrrBeforeTheHourglassAndTheValuation) {

@@ -137,6 +137,40 @@ TEST_F(DbCompareTest, DataComparisonWorkbookPairsRowsByKey) {
     ExpectUntouched();
 }
 
+// Texts compare as their column in database A declares: without regard to
+// letter case in a NOCASE column, exactly in another.
+TEST_F(DbCompareTest, DataComparisonComparesTextsAsTheirColumnsDo) {
+    db::Connection(a, db::OpenMode::ReadWrite)
+        .ExecuteScript("CREATE TABLE N (K INTEGER, V TEXT COLLATE NOCASE, E TEXT);"
+                       "INSERT INTO N VALUES (1, 'North', 'x'), (2, 'p', 'q'), (3, NULL, 'z');");
+    db::Connection(b, db::OpenMode::ReadWrite)
+        .ExecuteScript("CREATE TABLE N (K INTEGER, V TEXT COLLATE NOCASE, E TEXT);"
+                       "INSERT INTO N VALUES (1, 'NORTH', 'x'), (2, 'P', 'Q'), (3, NULL, 'z');");
+    DbCompare compare(context, prompt);
+    const std::string result = CaseFolder("A") + "/ComparisonResult.xlsx";
+    const struct {
+        std::vector<std::string> columns;
+        std::vector<std::string> onlyA, onlyB;  // column B of the data rows
+    } cases[] = {
+        {{"K", "V"}, {}, {}},
+        {{"K", "V", "E"}, {"p"}, {"P"}},
+    };
+    for (const auto& c : cases) {
+        prompt.QueueAnswer(MsgResult::Cancel);
+        ASSERT_TRUE(compare.DataComparison(a, b, "N", c.columns, {}, result));
+        const Sheets sheets = ReadWorkbook(result);
+        ASSERT_EQ(sheets.size(), 2u);
+        for (int side = 0; side < 2; ++side) {
+            std::vector<std::string> values;
+            for (int row = 2; sheets[side].second.count("B" + std::to_string(row)); ++row)
+                values.push_back(sheets[side].second.at("B" + std::to_string(row)));
+            for (auto& v : values) v = v.substr(0, v.find('|'));
+            EXPECT_EQ(values, side == 0 ? c.onlyA : c.onlyB) << c.columns.size();
+        }
+        fs::remove(result);
+    }
+}
+
 TEST_F(DbCompareTest, KeyOutsideTheComparedColumnsKeepsTheTwoSheets) {
     DbCompare compare(context, prompt);
     const std::string result = CaseFolder("A") + "/r.xlsx";

@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <sstream>
 
 #include "app/core/results/ElementQueries.h"
@@ -15,6 +18,21 @@
 namespace tq::app::gis {
 
 std::string FormatPrice(double value) { return FormatWithMask(value, "#.##"); }
+
+namespace {
+
+// An item of the list read as a 32-bit whole number: a decimal number, its
+// fraction rounded to the nearest whole (a half to the even one); anything
+// else, or a number out of range, is no item.
+std::optional<long long> WholeItem(const std::string& item) {
+    static const std::regex number(R"([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)");
+    if (!std::regex_match(item, number)) return std::nullopt;
+    const double value = std::nearbyint(std::strtod(item.c_str(), nullptr));
+    if (!(value >= -2147483648.0 && value <= 2147483647.0)) return std::nullopt;
+    return static_cast<long long>(value);
+}
+
+}  // namespace
 
 bool BusPriceList::Read(const std::string& path) {
     m_entries.clear();
@@ -30,16 +48,16 @@ bool BusPriceList::Read(const std::string& path) {
             if (!item.empty()) items.push_back(item);
         }
     }
-    try {
-        if (items.empty()) return false;
-        const long long n = std::stoll(items[0]);
-        if (n < 0 || static_cast<std::size_t>(n) + 1 > items.size()) return false;
-        std::vector<Entry> entries;
-        for (long long i = 1; i <= n; ++i) entries.push_back(Entry{std::stoll(items[static_cast<std::size_t>(i)]), -1, 0.0});
-        m_entries = std::move(entries);
-    } catch (const std::exception&) {
-        return false;
+    if (items.empty()) return false;
+    const auto n = WholeItem(items[0]);
+    if (!n || *n < 0 || static_cast<std::size_t>(*n) + 1 > items.size()) return false;
+    std::vector<Entry> entries;
+    for (long long i = 1; i <= *n; ++i) {
+        const auto id = WholeItem(items[static_cast<std::size_t>(i)]);
+        if (!id) return false;
+        entries.push_back(Entry{*id, -1, 0.0});
     }
+    m_entries = std::move(entries);
     return true;
 }
 

@@ -173,12 +173,13 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
                 sink /= c.sinkWeightSum;
                 for (std::size_t k = 0; k < c.sources.size(); ++k) {
                     const CrrDefinition* d = sel.Source(c.sources[k].id);
-                    float ck = 0, lk = 0;
-                    double gen = 0;
+                    // The source's quantity is a single-precision sum,
+                    // rounded after each bus is added.
+                    float ck = 0, lk = 0, gen = 0;
                     for (const auto& e : d->elements) {
                         ck += e.weight * prices.Congestion(e.busIndex, x);
                         lk += e.weight * prices.Lmp(e.busIndex, x);
-                        gen += prices.Generation(e.busIndex, x);
+                        gen = static_cast<float>(gen + prices.Generation(e.busIndex, x));
                     }
                     ck /= d->weightSum;
                     lk /= d->weightSum;
@@ -192,7 +193,7 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
                         p = c.sources[k].weight;
                         v = 50;
                     } else {
-                        p = static_cast<float>(gen);
+                        p = gen;
                         v = 0;  // no hourly unit cost is recorded
                     }
                     gains[k] += p * (lk - v) - p * (sink - ck);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "app/core/pslf/ReportWorkbook.h"
 #include "app/core/scenario/CaseMngtMacro.h"
@@ -109,13 +110,26 @@ DataComparisonResult BuildDataComparison(const std::string& workDbPath, const st
     WorkDatabase work(workDbPath, pathA, pathB);
     db::Connection& w = work.Db();
     const std::string t = db::QuoteIdentifier(table);
-    std::string key;
-    for (const auto& c : columns) key += (key.empty() ? "" : " || ") + std::string("IFNULL(") + db::QuoteIdentifier(c) + ", '') || '/-/'";
+    // A value compares as its column in database A compares texts: a text of
+    // a column declared without regard to letter case (NOCASE) enters the row
+    // key and the grouping in lower case.
+    std::map<std::string, bool> folded;
+    {
+        db::Connection ca(pathA, db::OpenMode::ReadOnly);
+        for (const auto& c : db::ListColumns(ca, table)) folded[c.name] = EqualsNoCase(c.collation, "NOCASE");
+    }
+    std::string key, groups;
+    for (const auto& c : columns) {
+        const std::string q = db::QuoteIdentifier(c);
+        const std::string value = folded[c] ? "(CASE WHEN typeof(" + q + ") = 'text' THEN lower(" + q + ") ELSE " + q + " END)" : q;
+        key += (key.empty() ? "" : " || ") + std::string("IFNULL(") + value + ", '') || '/-/'";
+        groups += (groups.empty() ? "" : ", ") + value;
+    }
     w.Execute("DROP TABLE IF EXISTS Compare");
     w.Execute("DROP TABLE IF EXISTS Temp");
     w.Execute("CREATE TABLE Compare AS SELECT " + ColumnList(columns) + ", 'A' AS File_name FROM dba." + t +
               " UNION SELECT " + ColumnList(columns) + ", 'B' AS File_name FROM dbb." + t);
-    w.Execute("CREATE TABLE Temp AS SELECT " + key + " AS f_compare FROM Compare GROUP BY " + ColumnList(columns) +
+    w.Execute("CREATE TABLE Temp AS SELECT " + key + " AS f_compare FROM Compare GROUP BY " + groups +
               ", f_compare HAVING COUNT(*) > 1");
     w.Execute("UPDATE Compare SET File_name = '' WHERE " + key + " IN (SELECT f_compare FROM Temp)");
     std::vector<std::vector<db::Value>> rowsA, rowsB;
