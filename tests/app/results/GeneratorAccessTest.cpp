@@ -89,6 +89,26 @@ TEST_F(GeneratorAccessTest, UnitsMatchRowsByKeyOrNameUnitAndBus) {
     // A name with a quote is matched as text, never as query text.
     EXPECT_EQ(MatchGeneratorRows({{"O'Neil", 5, "1"}}, {{"o'neil", 5, "1", 0}}, false, false),
               std::vector<int>{0});
+    // Names and unit IDs are matched as written, only without regard to case:
+    // blanks count, so "Gas" and "Gas " are two units.
+    const std::vector<results::GeneratorDirectoryEntry> spaced = {
+        {"Gas", 1, "1"}, {"Gas ", 1, "1"}, {" gas", 1, "1"}, {"Gas", 1, "1 "}};
+    struct Case {
+        GeneratorRowKey row;
+        bool nameOnly;
+        std::vector<int> match;
+    };
+    const std::vector<Case> cases = {
+        {{"GAS", 1, "1", 0}, false, {0, -1, -1, -1}},
+        {{"gas ", 1, "1", 0}, false, {-1, 0, -1, -1}},
+        {{" GAS", 1, "1", 0}, false, {-1, -1, 0, -1}},
+        {{"gas", 1, "1 ", 0}, false, {-1, -1, -1, 0}},
+        {{"GAS", 1, "1", 0}, true, {0, -1, -1, 0}},
+        {{"Gas ", 9, "x", 0}, true, {-1, 0, -1, -1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchGeneratorRows(spaced, {c.row}, false, c.nameOnly), c.match)
+            << "row '" << c.row.unitName << "' unit '" << c.row.unitId << "' name only " << c.nameOnly;
 }
 
 TEST_F(GeneratorAccessTest, ChartCurvesOfOneVariableAndOfSeveral) {

@@ -533,6 +533,65 @@ TEST(GeneratorSummary, StudyOverTwoYearsWritesAFilePerYear) {
     std::filesystem::remove_all(dir);
 }
 
+// A year file that cannot be written is told and the next year is still
+// written; the first year's file opens only when it was written (never an
+// older file of that name), and the export counts as failed.
+TEST(GeneratorSummary, YearFileThatCannotBeWrittenIsNotOpened) {
+    struct Case {
+        const char* name;
+        int blockedYear;  // 0: none
+        bool monthly;
+        bool opened;
+    };
+    for (const Case& c : std::vector<Case>{{"all written", 0, false, true},
+                                           {"first year blocked", 2020, false, false},
+                                           {"first year blocked, monthly", 2020, true, false},
+                                           {"second year blocked", 2021, false, true}}) {
+        SCOPED_TRACE(c.name);
+        const auto dir = GeneratorRunFolder("tq_gensummary_blocked_", 0, 1, "12/31/2020", "1/1/2021");
+        for (int year : {2020, 2021}) {
+            testing::ResultBytes b;
+            b.Header(year, year == 2020 ? 12 : 1, year == 2020 ? 31 : 1, year, year == 2020 ? 12 : 1,
+                     year == 2020 ? 31 : 1);
+            b.I32(1).Field("A", 20).I32(5).Field("1", 2);
+            for (int l = 0; l < 24; ++l) {
+                b.F32(1.0f);
+                for (int x = 1; x <= 21; ++x) b.F32(x == 5 ? 10.0f : 0.0f);
+            }
+            b.Save((dir / ("HourlyGenerator_" + std::to_string(year) + ".bin")).string());
+        }
+        const auto yearFile = [&](int y) { return dir / ("Summary_" + std::to_string(y) + ".csv"); };
+        if (c.blockedYear) std::filesystem::create_directories(yearFile(c.blockedYear));
+        AppContext context;
+        context.CasePath = dir.string();
+        ScriptedPrompt prompt;
+        RecordedChartWindows charts;
+        const TimeOfUse tou = OnPeakSevenToTwentyFour();
+        const StudySettings settings = StudySettings::Read(context.CasePath, ElementKind::Generator);
+        PlotOptions options(ElementKind::Generator, GeneratorCaptions(), settings.TrialChoices());
+        ElementListModel model(ElementKind::Generator);
+        model.SetAvailable({{{"A", "5", "", "1", "", "TM", "NA", "0"}, ""}});
+        model.AddAll();
+        const ViewState view{settings, options, model, 2020, OleDateTime(2020, 12, 31), OleDateTime(2020, 12, 31)};
+        ViewServices services{context, prompt, charts, tou, {}, {}, {}, {}};
+        std::vector<std::string> opened;
+        services.openFile = [&](const std::string& path) { opened.push_back(path); };
+        prompt.QueuePath(yearFile(2020).string());
+        std::string written;
+        EXPECT_EQ(generator_view::ExportSummary(view, services, c.monthly, false, &written), c.blockedYear == 0);
+        ASSERT_EQ(prompt.Messages().size(), c.blockedYear ? 1u : 0u);
+        if (c.blockedYear) {
+            EXPECT_EQ(prompt.Messages()[0].rfind("Error occured in PlotGenerator:MonthYearOutput().\r\nErr=", 0), 0u)
+                << prompt.Messages()[0];
+        }
+        for (int y : {2020, 2021})
+            EXPECT_EQ(std::filesystem::is_regular_file(yearFile(y)), y != c.blockedYear) << y;
+        EXPECT_EQ(opened, c.opened ? std::vector<std::string>{yearFile(2020).string()} : std::vector<std::string>{});
+        EXPECT_EQ(written, c.opened ? yearFile(2020).string() : std::string());
+        std::filesystem::remove_all(dir);
+    }
+}
+
 // A prompt that notes whether the hourglass was on when each box showed.
 class HourglassWatchingPrompt : public ScriptedPrompt {
 public:

@@ -170,7 +170,7 @@ TEST(SummaryViewExports, SummaryNamesTheYearOfTheFileReadLast) {
 }
 
 // A report file that cannot be written is told by the error's description
-// alone, without a number; the yearly export still opens its file.
+// alone, without a number.
 TEST(SummaryViewExports, AggregateReportWriterToldByTheDescriptionAlone) {
     const auto dir = std::filesystem::temp_directory_path() / ("tq_sumwrite_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
@@ -224,6 +224,23 @@ TEST(SummaryViewExports, AggregateReportWriterToldByTheDescriptionAlone) {
         ASSERT_EQ(prompt.Messages().size(), 1u);
         EXPECT_NE(prompt.Messages()[0].find(taken.filename().string()), std::string::npos);
         EXPECT_TRUE(opened.empty());
+    }
+    // Likewise the monthly and yearly reports: a year's report that was not
+    // written is not opened, and the export counts as failed.
+    for (const bool monthly : {false, true}) {
+        SCOPED_TRACE(monthly);
+        const auto taken = dir / "year_taken.csv";
+        ViewServices services{context, prompt, charts, tou, {}, {}, {}, {}};
+        std::vector<std::string> opened;
+        services.openFile = [&](const std::string& path) { opened.push_back(path); };
+        prompt.ClearShown();
+        prompt.QueuePath(taken.string());
+        std::string written;
+        EXPECT_FALSE(aggregate_view::ExportSummary(view, services, monthly, false, &written));
+        ASSERT_EQ(prompt.Messages().size(), 1u);
+        EXPECT_NE(prompt.Messages()[0].find(taken.filename().string()), std::string::npos);
+        EXPECT_TRUE(opened.empty());
+        EXPECT_TRUE(written.empty());
     }
     std::filesystem::remove_all(dir);
 }

@@ -51,8 +51,8 @@ std::vector<int> MatchGeneratorRows(const std::vector<results::GeneratorDirector
                                     const std::vector<GeneratorRowKey>& rows, bool savedKeys, bool nameOnly) {
     auto unitKey = [&](const std::string& name, long bus, const std::string& id) {
         if (savedKeys) return std::to_string(bus);
-        std::string k = ToUpperAscii(TrimCopy(name));
-        if (!nameOnly) k += "\x1f" + ToUpperAscii(TrimCopy(id)) + "\x1f" + std::to_string(bus);
+        std::string k = ToUpperAscii(name);
+        if (!nameOnly) k += "\x1f" + ToUpperAscii(id) + "\x1f" + std::to_string(bus);
         return k;
     };
     std::unordered_map<std::string, int> rowOf;

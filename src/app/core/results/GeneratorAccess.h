@@ -54,7 +54,8 @@ struct GeneratorRowKey {
     long key = 0;  // GeneratorKey (the hidden "Key" column)
 };
 // For each directory unit the 0-based row it matches, or -1: by key when
-// the run saved generator keys; else by name, unit ID and bus (any case),
+// the run saved generator keys; else by name, unit ID and bus (as written,
+// only without regard to case),
 // or by name alone (`nameOnly`, the export over all trials). The first
 // matching row wins. Rows are looked up through a map, once.
 std::vector<int> MatchGeneratorRows(const std::vector<results::GeneratorDirectoryEntry>& units,

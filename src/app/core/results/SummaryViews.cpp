@@ -136,17 +136,26 @@ void TakePeriod(Report& c, const Period& p) {
 }
 
 // Year by year summaries are written; the first year's file is the one
-// reported and opened.
-bool FinishYears(const std::string& path, int years, int startYear, ViewServices& services, std::string* written) {
+// reported and opened. A year whose file could not be written (`failed`)
+// makes the export count as failed, and its file is not opened: an older
+// file of that name is never shown as this export's report.
+bool FinishYears(const std::string& path, int years, int startYear, const std::vector<int>& failed,
+                 ViewServices& services, std::string* written) {
     // The chosen file opens when it is one of the year files; a name
     // without a year is never written itself, so the first year's file
     // opens (never an older file that happens to bear the chosen name).
     std::string shown = years == 1 ? path : YearFileName(path, startYear);
+    int shownYear = startYear;
     for (int y = startYear; y < startYear + years; ++y)
-        if (YearFileName(path, y) == path) shown = path;
-    if (written) *written = shown;
-    if (!services.Automatic() && services.openFile) services.openFile(shown);
-    return true;
+        if (YearFileName(path, y) == path) {
+            shown = path;
+            shownYear = y;
+        }
+    if (std::find(failed.begin(), failed.end(), shownYear) == failed.end()) {
+        if (written) *written = shown;
+        if (!services.Automatic() && services.openFile) services.openFile(shown);
+    }
+    return failed.empty();
 }
 
 }  // namespace
@@ -566,6 +575,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     for (auto& r : studyRecords) r.Clear(e, vars.asTypes);
     long studyHours = 0;
     const int years = s.endYear - s.startYear + 1;
+    std::vector<int> failed;  // years whose report file could not be written
     std::string error;
     for (int y = s.startYear; y <= s.endYear; ++y) {
         GeneratorFile file;
@@ -588,6 +598,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         const std::string target = years == 1 ? *path : YearFileName(*path, y);
         if (!WriteTextFile(target, text, error)) {
             prompt.MessageBox("Error occured in PlotGenerator:MonthYearOutput().\r\nErr=" + error);
+            failed.push_back(y);
             continue;  // the next year is still written
         }
     }
@@ -601,7 +612,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         return report.Finish(services, written);
     }
     busy.reset();
-    return FinishYears(*path, years, s.startYear, services, written);
+    return FinishYears(*path, years, s.startYear, failed, services, written);
 }
 
 }  // namespace generator_view
@@ -1084,6 +1095,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     static const std::vector<std::string> monthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const int years = s.endYear - s.startYear + 1;
+    std::vector<int> failed;  // years whose report file could not be written
     std::string error;
     for (int y = s.startYear; y <= s.endYear; ++y) {
         AggregateFile file;
@@ -1109,6 +1121,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         // The report writer tells its failure by the description alone.
         if (!WriteTextFile(target, text, error)) {
             prompt.MessageBox(VbDescribedText(error));
+            failed.push_back(y);
             continue;  // the next year is still written
         }
     }
@@ -1118,7 +1131,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         return FinishExport(*path, SummaryReport(c, s.endYear, studyRecords, true), services, written, busy, true);
     }
     busy.Release();  // the pointer turns normal before the report opens
-    return FinishYears(*path, years, s.startYear, services, written);
+    return FinishYears(*path, years, s.startYear, failed, services, written);
 }
 
 }  // namespace aggregate_view

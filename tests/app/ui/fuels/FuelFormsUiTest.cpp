@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "app/ui/Screenshot.h"
@@ -666,19 +668,31 @@ TEST_F(FuelFormsUi, TheUnitEmissionDialogStoresNormalisedShares) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionRateForSingleUnit WHERE GeneratorKey = 10"), 1);
 }
 
-// The unit-based grid's editor takes only digits, letters, "-", "." and "/";
-// every other key is dropped.
+// The grids' editors take only digits, letters, "-", "." and "/" as typed
+// characters; every other character is dropped. Backspace and Delete erase,
+// so a mistyped character can be taken back in either editor.
 TEST_F(FuelFormsUi, TheGridEditorsTakeOnlyTheirKeys) {
     auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmEmissionRate", "", {{"setType", "1"}}});
     form->show();
-    auto* curves = form->findChild<QTableWidget*>("MSFGEmissionForSingleUnit");
-    curves->setCurrentCell(0, 4);
-    curves->editItem(curves->item(0, 4));
-    auto* editor = curves->viewport()->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    editor->selectAll();
-    QTest::keyClicks(editor, "1 2,5x-.7/");
-    EXPECT_EQ(editor->text(), "125x-.7/");
+    for (const auto& [gridName, column, editorName] :
+         {std::tuple{"MSFGEmissionForSingleUnit", 4, "GridText"}, std::tuple{"EmissionGroupGrid", 2, "EmissionGroupText"}}) {
+        SCOPED_TRACE(gridName);
+        auto* grid = form->findChild<QTableWidget*>(gridName);
+        ASSERT_NE(grid, nullptr);
+        grid->setCurrentCell(0, column);
+        grid->editItem(grid->item(0, column));
+        auto* editor = grid->viewport()->findChild<QLineEdit*>(editorName);
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "1 2,5x-.7/%");
+        EXPECT_EQ(editor->text(), "125x-.7/");
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        EXPECT_EQ(editor->text(), "125x-.7");
+        QTest::keyClick(editor, Qt::Key_Home);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        EXPECT_EQ(editor->text(), "25x-.7");
+        grid->setCurrentCell(-1, -1);
+    }
     form->reject();
 }
 
