@@ -448,7 +448,7 @@ bool ExchangeReader::ReadRecord(int count, std::vector<std::string>& fields) {
     return true;
 }
 
-bool ExchangeReader::ReadPlain(std::vector<std::string>& fields) {
+bool ExchangeReader::ReadPlain(std::vector<std::string>& fields, bool emptyLines) {
     std::string line;
     const bool checked = m_checked;
     m_checked = false;  // counted below as a record
@@ -457,7 +457,7 @@ bool ExchangeReader::ReadPlain(std::vector<std::string>& fields) {
             m_checked = checked;
             return false;
         }
-    } while (std::string(TrimWhitespace(line)).empty());
+    } while (!emptyLines && std::string(TrimWhitespace(line)).empty());
     m_checked = checked;
     fields = SplitPlain(line);
     m_quoted.clear();  // the plain form has no quotes
