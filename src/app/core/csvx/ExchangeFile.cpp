@@ -291,6 +291,7 @@ void ExchangeReader::CheckNames(const std::vector<std::string>& fields) {
         const auto [first, last] = known.equal_range(look);
         for (auto it = first; it != last; ++it) {
             const KnownName& other = it->second;
+            if (!rule.lookAlikes && other.same != same) continue;
             const std::string where = other.line == 0 ? std::string() : " on line " + std::to_string(other.line);
             if (other.same != same && (rule.keyColumn < 0 || other.key != key))
                 Refuse(column + ": " + Shown(text) + " only looks like the name of the " + rule.what + " '" +

@@ -87,6 +87,9 @@ struct NameRule {
     std::string what;       // the element's kind, for messages: "region"
     std::string existing;   // SELECT name[, key] of the case's elements; empty: the file's names only
     int keyColumn = -1;     // the column of the element's key; -1: its name is its key
+    // false: only a name that is another element's as NameKey compares them
+    // is refused; one that merely looks like another's is a name of its own.
+    bool lookAlikes = true;
 };
 // The names of the case's elements of each name rule: look-alike key →
 // (the name as NameKey gives it, the key's text, the name as stored).
