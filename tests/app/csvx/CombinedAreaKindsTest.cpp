@@ -167,6 +167,52 @@ TEST_F(CombinedAreaExchange, IdentifierWithAFraction) {
               "3:1:2:integer");
 }
 
+// The identifier of either file is read for the number it starts with, and
+// a new combined area may take any name but another one's (blanks around
+// and case aside). A record that adds nothing is logged, the import goes on.
+TEST_F(CombinedAreaExchange, IdentifiersAreLenientAndOnlyAnotherOnesNameIsRefused) {
+    const std::string general = "\"CombinedAreaRegion_General\",\"x\"";
+    const std::string assignment = "\"CombinedAreaRegion_Assignment\",\"x\"";
+    const auto generalLine = [](const std::string& id, const std::string& name) {
+        return id + ",\"" + name + "\",\"YES\",\"YES\",\"YES\",5,0,0,0,0,\"NO\",1,0,100,\"Peak\"";
+    };
+    const struct {
+        const char* what;
+        bool general;
+        std::vector<std::string> records;
+        Outcome outcome;
+        const char* check;   // a query
+        const char* result;  // its text after the import
+    } cases[] = {
+        {"an identifier followed by text updates its combined area", true, {generalLine("3x", "All2")},
+         Outcome::Imported, "SELECT group_concat(CombinedAreaRegionID || Name) FROM CombinedAreaRegion", "1EastNorth,3All2"},
+        {"a name that only looks like another's", true, {generalLine("7", "EastNort\xD0\xBD")}, Outcome::Imported,
+         "SELECT count(*) FROM CombinedAreaRegion", "3"},
+        {"another's name, case and blanks aside", true, {generalLine("7", " eastnorth ")}, Outcome::Failed,
+         "SELECT count(*) FROM CombinedAreaRegion", "2"},
+        {"a member whose identifier is no number names no combined area", false,
+         {"abc,\"EastNorth\",\"Region\",\"West\""}, Outcome::Rejected,
+         "SELECT count(*) FROM CombinedAreaRegionDefinition", "0"},
+        {"a member given twice", false, {"1,\"EastNorth\",\"Region\",\"West\"", "1,\"EastNorth\",\"Region\",\"West\""},
+         Outcome::Failed, "SELECT count(*) FROM CombinedAreaRegionDefinition", "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_db.BeginTrans();
+        std::vector<std::string> lines{c.general ? general : assignment, "a", "b", "\"\"", "h"};
+        lines.insert(lines.end(), c.records.begin(), c.records.end());
+        const std::string before = Dump();
+        const Outcome got = Import(c.general ? "CombinedAreaRegionGeneralCsv" : "CombinedAreaRegionAssignmentCsv",
+                                   WriteFile("c.csv", lines),
+                                   c.outcome == Outcome::Rejected ? std::vector<MsgResult>{MsgResult::No}
+                                                                  : std::vector<MsgResult>{});
+        EXPECT_EQ(got, c.outcome) << m_prompt.Messages().back();
+        EXPECT_EQ(m_db.Scalar(c.check).AsText(), c.result);
+        if (c.outcome == Outcome::Failed) EXPECT_EQ(DumpDifference(before, Dump()), "");
+        m_db.RollbackTrans();
+    }
+}
+
 // A writer that fails shows the error; the member writer still opens what it wrote.
 TEST_F(CombinedAreaExchange, FailingWritersAndTheSpreadsheet) {
     struct Case {

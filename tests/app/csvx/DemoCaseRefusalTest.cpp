@@ -195,12 +195,13 @@ std::vector<Refusal> Refusals() {
           ",\"Combined Area Region assignment\"", ",\"Do Not Change ID and Name\"", "\"\"",
           "\"CombinedAreaRegionID\",\"Name\",\"Type\",\"Area/Region Name\"", "1,\"CR_1\",\"Region\",\"Region 1\"",
           "1,\"CR_1\",\"Region\",\"Region 1\""}},
+        // Temporal values given twice are stored twice: no key lies on the rows.
         {"a generator's temporal value given twice", "Temporal Data", "Generator", "Temporal_Data-Generator.csv", 2,
-         Unchanged(), 1, {"Temporal_Data-Generator.csv line 4", "is given twice: on line 3 and on line 4"}, 0,
+         Unchanged(), 0, {}, 0,
          {"TEMPORAL_DATA, For Interface Ramping", "Name,Type,Attribute,AttributeParameter,Date,Hour,Value",
           "101_CT_1,THERMAL,MAX_CAP,,1/1/2020,1,10", "101_CT_1,THERMAL,MAX_CAP,,1/1/2020,1,10"}},
         {"an interface's temporal value given twice", "Temporal Data", "Interface", "Temporal_Data-Interface.csv", 2,
-         Unchanged(), 1, {"Temporal_Data-Interface.csv line 4", "is given twice: on line 3 and on line 4"}, 0,
+         Unchanged(), 0, {}, 0,
          {"TEMPORAL_DATA, For Interface Ramping", "Name,Type,Attribute,AttributeParameter,Date,Hour,Value",
           "IF_1,INTERFACE,LIMIT_FORWARD,,1/1/2020,1,100", "IF_1,INTERFACE,LIMIT_FORWARD,,2020-01-01,1.0,100"}},
         // #NULL# where an element's name or key stands.

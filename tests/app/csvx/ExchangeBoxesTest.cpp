@@ -286,6 +286,47 @@ TEST_F(ExchangeBoxes, ErrorBoxesComeOverTheRunningBar) {
     m_env.progress = [this](const csvx::ProgressState& st) { m_progress.push_back(st); };
 }
 
+// The bus writer that fails among its rows: the box, then the pointer
+// restored, then the bar hidden; the spreadsheet is not opened. The same
+// failure in the coordinate and limit writers opens no spreadsheet either,
+// since their file was never put into place.
+TEST_F(ExchangeBoxes, FailingWritersRestoreThePointerBeforeTheBar) {
+    // Each event with the number of boxes and dialogs shown before it (the
+    // save dialog is the first, the error box the second).
+    std::vector<std::string> events;
+    bool armed = false;
+    const auto note = [&](const std::string& what) { events.push_back(what + "@" + std::to_string(m_prompt.Shown().size())); };
+    m_env.hourglass = [&](bool on) { note(on ? "on" : "off"); };
+    m_env.openInExcel = [&](const std::string&) { note("excel"); };
+    m_env.progress = [&](const csvx::ProgressState& st) {
+        note(st.visible ? "bar" : "bar hidden");
+        if (armed && st.visible && st.value == 1) {
+            armed = false;
+            throw std::runtime_error("disk full");
+        }
+    };
+    const struct {
+        const char* kind;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"BusGeneralCsv", {"on@1", "bar@1", "bar@1", "off@2", "bar hidden@2"}},
+        {"BusCoordinateCsv", {"bar@1", "bar@1", "bar hidden@2"}},
+        {"InterfaceLimitMonthlyCsv", {"bar@1", "bar@1", "bar hidden@2"}},
+    };
+    m_db.Execute("INSERT INTO InterfaceLimitMonthly (InterfaceID, Year, Mode) VALUES (4, 2020, 'MAX')");
+    for (const auto& c : cases) {
+        events.clear();
+        m_prompt.ClearShown();
+        armed = true;
+        EXPECT_EQ(Export(c.kind, Path("w.csv")), Outcome::Failed) << c.kind;
+        EXPECT_EQ(events, c.events) << c.kind;
+        ASSERT_EQ(m_prompt.Shown().size(), 2u) << c.kind;
+        EXPECT_NE(LastBox().text.find("disk full"), std::string::npos) << c.kind;
+    }
+    m_env.progress = [this](const csvx::ProgressState& st) { m_progress.push_back(st); };
+    m_env.hourglass = {};
+}
+
 // The main window's hourglass of the readers and writers that show it: from
 // the save dialog, the choice of the file or the records on; the closing box
 // comes after it, or under it where the kind closes its files after the box;

@@ -171,7 +171,10 @@ const std::set<std::pair<std::string, std::string>>& PartBehaviour() {
     static const std::set<std::pair<std::string, std::string>> allowed = {
         {"GeneratorListCsv", "keyword line alone"},          {"GeneratorTransitionRateCsv", "keyword line alone"},
         {"GeneratorCapacityDerationCsv", "keyword line alone"}, {"BusLoadDistributionCsv", "keyword line alone"},
-        {"InterfaceTransitionRateCsv", "keyword line alone"},  {"ConditionalConstraintCsv", "keyword line alone"}};
+        {"InterfaceTransitionRateCsv", "keyword line alone"},  {"ConditionalConstraintCsv", "keyword line alone"},
+        // The shift-factor hours split each line at every comma and read the
+        // first two fields only.
+        {"GSFRecordTimeCsv", "too many fields"}};
     return allowed;
 }
 

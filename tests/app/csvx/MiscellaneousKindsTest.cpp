@@ -83,6 +83,38 @@ TEST_F(MiscellaneousExchange, KeywordTestsTrimmingAndFailingLines) {
               "integer:2 integer:4");
 }
 
+// Each line after the header is one record split at every comma: fields
+// after the hour are not read, while an empty line, a line without an hour
+// and a date in # marks stop the import with the hours as they were.
+TEST_F(MiscellaneousExchange, ShiftFactorLinesAreSplitAtEveryComma) {
+    ASSERT_EQ(Import("GSFRecordTimeCsv", WriteFile("x.csv", {"GSF_RECORD_TIME", "Date,Hour", "3/5/2021,7,extra,9",
+                                                             "3/6/2021,8,"})),
+              Outcome::Imported)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Hour) FROM (SELECT Hour FROM GSFRecordTime ORDER BY Date)").AsText(),
+              "7,8");
+    const struct {
+        std::vector<std::string> records;
+        const char* message;
+    } failing[] = {
+        {{"3/5/2021,1", "", "3/6/2021,2"}, "System error:f.csv line 4, the line is empty, a date and an hour expected"},
+        {{"3/5/2021,1", "3/6/2021,2", ""}, "System error:f.csv line 5, the line is empty, a date and an hour expected"},
+        {{"3/5/2021,1", "  "}, "System error:f.csv line 4, the line is empty, a date and an hour expected"},
+        {{"3/5/2021"}, "System error:f.csv line 3, the line has 1 field, 2 expected"},
+        {{"#3/5/2021#,4"}, "System error:f.csv line 3, Date: '#3/5/2021#' is not a date"},
+        {{"3/5/2021,"}, nullptr},
+    };
+    for (const auto& c : failing) {
+        const std::string before = Dump();
+        std::vector<std::string> lines{"GSF_RECORD_TIME", "Date,Hour"};
+        lines.insert(lines.end(), c.records.begin(), c.records.end());
+        EXPECT_EQ(Import("GSFRecordTimeCsv", WriteFile("f.csv", lines)), Outcome::Failed) << c.records.back();
+        if (c.message) EXPECT_EQ(m_prompt.Messages().back(), c.message);
+        EXPECT_EQ(m_prompt.Shown().back().title, "");
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << c.records.back();
+    }
+}
+
 class LossAndConditionalExchange : public CsvxCase {
 protected:
     void SetUp() override {

@@ -601,6 +601,46 @@ TEST_F(NetworkExchange, PricingZoneWeightsRoundTripAndMissingBusesStillAddTheirZ
     }
 }
 
+// A zone's name is read only for a zone the case lacks: a record of a known
+// zone may carry any name. A new zone may not take the name of another zone
+// as names compare (blanks around and case aside), neither one of the case
+// nor one the file added before; a name that only looks like another's is a
+// name of its own.
+TEST_F(NetworkExchange, PricingZoneNamesAreReadOnlyForNewZones) {
+    const std::string head = "\"LMP_WEIGHT_PRIZINGZONE\",\"x\"";
+    const struct {
+        std::vector<std::string> records;
+        const char* refusal;  // null: imported
+        const char* zones;
+    } cases[] = {
+        {{"2,\"Entire System\",1,\"A\",0.5", "1,\"Hub\",2,\"B\",1"}, nullptr, "1:Entire System,2:Hub"},
+        {{"2,\"#NULL#\",1,\"A\",0.5"}, nullptr, "1:Entire System,2:Hub"},
+        {{"9,\"Hub\xD0\xB0\",1,\"A\",0.5"}, nullptr, "1:Entire System,2:Hub,9:Hub\xD0\xB0"},
+        {{"9,\" hub \",1,\"A\",0.5"}, "System error:p.csv line 4, column 2: ' hub ' is the name of the pricing zone of PricingZoneID 2",
+         nullptr},
+        {{"9,\"North\",1,\"A\",0.5", "10,\"NORTH\",2,\"B\",1"},
+         "System error:p.csv line 5, column 2: 'NORTH' is the name of the pricing zone of PricingZoneID 9", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines{head, "n", "h"};
+        lines.insert(lines.end(), c.records.begin(), c.records.end());
+        const std::string before = Dump();
+        const Outcome got = Import("PricingZoneLMPWeightCsv", WriteFile("p.csv", lines));
+        if (c.refusal) {
+            EXPECT_EQ(got, Outcome::Failed) << c.records.back();
+            EXPECT_EQ(m_prompt.Messages().back(), c.refusal);
+            EXPECT_EQ(DumpDifference(before, Dump()), "");
+            continue;
+        }
+        ASSERT_EQ(got, Outcome::Imported) << c.records.back() << ": " << m_prompt.Messages().back();
+        EXPECT_EQ(m_db.Scalar("SELECT group_concat(PricingZoneID || ':' || PricingZoneName) FROM "
+                              "(SELECT * FROM PricingZone ORDER BY PricingZoneID)").AsText(),
+                  c.zones);
+        m_db.Execute("DELETE FROM PricingZone WHERE PricingZoneID > 2");
+    }
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(BusID || ':' || PricingZoneID) FROM Bus").AsText(), "1:9,2:1,3:1");
+}
+
 }  // namespace
 }  // namespace tq::test
 

@@ -280,6 +280,41 @@ TEST_F(TemporalExchange, RangeLimitsTakeTheirMaximumAndTemplateRangesEndInTime) 
     }
 }
 
+// No key lies on the rows: a line given again, in either form, is stored
+// again. An empty line stops the import in either form with the rows as
+// they were.
+TEST_F(TemporalExchange, LinesGivenTwiceAreStoredTwiceAndAnEmptyLineStops) {
+    const std::string head = "TEMPORAL_DATA, note";
+    ASSERT_EQ(ImportItem("Generator", WriteFile("l.csv", {head, "h", "G1,THERMAL,MAX_CAP,,1/1/2020,1,10",
+                                                          "G1,THERMAL,MAX_CAP,,1/1/2020,1,12"})),
+              Outcome::Imported)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Value) FROM (SELECT Value FROM Temporal_Data ORDER BY rowid)").AsText(),
+              "10.0,12.0");
+    ASSERT_EQ(ImportItem("Area", WriteFile("t.csv", {head, "h", "North,AREA,RESERVE_PROFILE,1/1/9999,1,1/1/9999,2,7",
+                                                     "North,AREA,RESERVE_PROFILE,1/1/9999,1,1/1/9999,2,7"})),
+              Outcome::Imported)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Temporal_Data WHERE Type = 'AREA' AND AttParameter = 'NA'").AsInt64(), 2);
+    const struct {
+        const char* item;
+        std::vector<std::string> lines;
+        const char* message;
+    } empty[] = {
+        {"Generator", {head, "h", "G1,THERMAL,MAX_CAP,,1/1/2020,1,10", "", "G1,THERMAL,MAX_CAP,,1/2/2020,1,10"},
+         "System error:e.csv line 4, the line is empty"},
+        {"Generator", {head, "h", "G1,THERMAL,MAX_CAP,,1/1/2020,1,10", ""}, "System error:e.csv line 4, the line is empty"},
+        {"Area", {head, "h", "North,AREA,AREA_LOAD_ADDER,1/1/2020,1,1/1/2020,5,3", " "},
+         "System error:e.csv line 4, the line is empty"},
+    };
+    for (const auto& c : empty) {
+        const std::string before = Dump();
+        EXPECT_EQ(ImportItem(c.item, WriteFile("e.csv", c.lines)), Outcome::Failed) << c.item;
+        EXPECT_EQ(m_prompt.Messages().back(), c.message);
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << c.item;
+    }
+}
+
 TEST_F(TemporalExchange, RangeImportWritesTheGoldenRows) {
     m_db.ExecuteScript("INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (9, 'SOUTH');");
     const std::string file = WriteFile(

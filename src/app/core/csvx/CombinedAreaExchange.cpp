@@ -220,12 +220,18 @@ Outcome ExportCombinedAreaRegionAssignment(ExchangeEnv& env, const CatalogueEntr
 }  // namespace
 
 void RegisterCombinedAreaKinds(Catalogue& c) {
-    // A combined area or region not in the case is added under its identifier and name.
+    // A combined area or region not in the case is added under its identifier
+    // and name; it may not take the name of another, which the requirement
+    // files, naming combined areas and regions by name, could not tell apart.
     AddNameColumns("CombinedAreaRegionGeneralCsv",
                    {{.column = 1, .what = "combined area or region",
-                     .existing = "SELECT Name, CombinedAreaRegionID FROM CombinedAreaRegion", .keyColumn = 0}});
+                     .existing = "SELECT Name, CombinedAreaRegionID FROM CombinedAreaRegion", .keyColumn = 0,
+                     .lookAlikes = false}});
+    // The identifier is read for the number it starts with (a text that is
+    // none is the reader's); a number is within the column's range.
     AddFieldRules("CombinedAreaRegionGeneralCsv", {{.column = 0, .name = "CombinedAreaRegionID", .check = FieldCheck::Rounded,
-                                                    .nullable = true, .low = kLongLow, .high = kLongHigh}});
+                                                    .nullable = true, .low = kLongLow, .high = kLongHigh,
+                                                    .stored = "CombinedAreaRegion.CombinedAreaRegionID"}});
     {
         // A member is given once to a combined area or region.
         RecordRules rules;
@@ -234,7 +240,8 @@ void RegisterCombinedAreaKinds(Catalogue& c) {
     }
     AddFieldRules("CombinedAreaRegionAssignmentCsv", {{.column = 0, .name = "CombinedAreaRegionID",
                                                        .check = FieldCheck::Rounded, .nullable = true,
-                                                       .low = kLongLow, .high = kLongHigh}});
+                                                       .low = kLongLow, .high = kLongHigh,
+                                                       .stored = "CombinedAreaRegionDefinition.CombinedAreaRegionID"}});
     c.RegisterReader("CombinedAreaRegionGeneralCsv", ImportCombinedAreaRegionGeneral, 5);
     c.RegisterWriter("CombinedAreaRegionGeneralCsv", ExportCombinedAreaRegionGeneral);
     c.RegisterReader("CombinedAreaRegionAssignmentCsv", ImportCombinedAreaRegionAssignment, 5);

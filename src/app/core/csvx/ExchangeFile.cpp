@@ -291,6 +291,7 @@ void ExchangeReader::CheckNames(const std::vector<std::string>& fields) {
         const auto [first, last] = known.equal_range(look);
         for (auto it = first; it != last; ++it) {
             const KnownName& other = it->second;
+            if (!rule.lookAlikes && other.same != same) continue;
             const std::string where = other.line == 0 ? std::string() : " on line " + std::to_string(other.line);
             if (other.same != same && (rule.keyColumn < 0 || other.key != key))
                 Refuse(column + ": " + Shown(text) + " only looks like the name of the " + rule.what + " '" +
@@ -448,7 +449,7 @@ bool ExchangeReader::ReadRecord(int count, std::vector<std::string>& fields) {
     return true;
 }
 
-bool ExchangeReader::ReadPlain(std::vector<std::string>& fields) {
+bool ExchangeReader::ReadPlain(std::vector<std::string>& fields, bool emptyLines) {
     std::string line;
     const bool checked = m_checked;
     m_checked = false;  // counted below as a record
@@ -457,7 +458,7 @@ bool ExchangeReader::ReadPlain(std::vector<std::string>& fields) {
             m_checked = checked;
             return false;
         }
-    } while (std::string(TrimWhitespace(line)).empty());
+    } while (!emptyLines && std::string(TrimWhitespace(line)).empty());
     m_checked = checked;
     fields = SplitPlain(line);
     m_quoted.clear();  // the plain form has no quotes

@@ -87,6 +87,9 @@ struct NameRule {
     std::string what;       // the element's kind, for messages: "region"
     std::string existing;   // SELECT name[, key] of the case's elements; empty: the file's names only
     int keyColumn = -1;     // the column of the element's key; -1: its name is its key
+    // false: only a name that is another element's as NameKey compares them
+    // is refused; one that merely looks like another's is a name of its own.
+    bool lookAlikes = true;
 };
 // The names of the case's elements of each name rule: look-alike key →
 // (the name as NameKey gives it, the key's text, the name as stored).
@@ -222,8 +225,9 @@ public:
     // naming file and line.
     bool ReadRecord(int count, std::vector<std::string>& fields);
     // The next plain-form record: the next line that is not empty, split at
-    // every comma; false at the end.
-    bool ReadPlain(std::vector<std::string>& fields);
+    // every comma; false at the end. emptyLines: an empty line is a record
+    // too (of one empty field), for the reader to refuse.
+    bool ReadPlain(std::vector<std::string>& fields, bool emptyLines = false);
 
     // Records read after this are checked: each is one line, its fields
     // beyond count (or the header's width, the larger) empty, its values

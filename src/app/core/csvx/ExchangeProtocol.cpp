@@ -455,6 +455,8 @@ Outcome RunExport(ExchangeEnv& env, const ExportSpec& spec,
         if (spec.barHiddenBeforeErrorBox && progress.State().visible) progress.Finish();
         if (spec.hourglassToEnd || spec.pointerBeforeErrorBox) mainPointer.reset();
         env.prompt.MessageBox(spec.errorPrefix + e.what(), MsgButtons::OK, spec.errorIcon, spec.title);
+        // After the box the pointer is restored, then the bar hidden.
+        mainPointer.reset();
         if (progress.State().visible) progress.Finish();
         if (spec.opensAfterError && env.openInExcel) env.openInExcel(*path);
         return Outcome::Failed;

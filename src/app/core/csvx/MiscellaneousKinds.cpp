@@ -72,10 +72,16 @@ Outcome ImportGSFRecordTime(ExchangeEnv& env, const CatalogueEntry& e, const std
     return RunImport(env, spec, [&](ImportSession& s) {
         env.db.Execute("DELETE FROM GSFRecordTime");
         db::Statement add = env.db.Prepare("INSERT INTO GSFRecordTime (Date, Hour) VALUES (?1, ?2)");
-        Fields f;
-        while (s.file.ReadPlain(f)) {
-            if (f.size() < 2) s.Fail("the line has " + std::to_string(f.size()) + " fields, 2 expected");
-            const OleDateTime date = app::ParseDateText(DropMarkers(f[0]));
+        // Every line after the header is one record, split at every comma: an
+        // empty line or one without an hour stops the import, and fields after
+        // the hour are not read.
+        std::string line;
+        while (s.file.ReadLine(line)) {
+            const Fields f = SplitPlain(line);
+            if (TrimWhitespace(line).empty()) s.Fail("the line is empty, a date and an hour expected");
+            if (f.size() < 2) s.Fail("the line has " + std::to_string(f.size()) + " field, 2 expected");
+            // The date as a date literal takes it: as it stands, without # marks.
+            const OleDateTime date = app::ParseDateText(f[0]);
             if (!date.IsValid() || date.IsNull()) s.Fail("Date: '" + f[0] + "' is not a date");
             std::int32_t hour = 0;
             try {

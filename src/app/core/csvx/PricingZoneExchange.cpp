@@ -38,9 +38,17 @@ Outcome ImportPricingZoneLMPWeight(ExchangeEnv& env, const CatalogueEntry& e, co
             s.Stop("There is no bus defined in the system. Please check your data. ", MsgIcon::None);
         s.secondPass();
         std::unordered_set<long long> zones;
+        // The zones' names as names compare (blanks around and case aside): a
+        // new zone may not take the name of another, which the bus file's
+        // zone names could then not tell apart.
+        std::unordered_map<std::string, long long> zoneNames;
         {
-            db::Statement st = env.db.Prepare("SELECT PricingZoneID FROM PricingZone WHERE PricingZoneID IS NOT NULL");
-            while (st.Step()) zones.insert(st.GetInt64(0));
+            db::Statement st = env.db.Prepare("SELECT PricingZoneID, PricingZoneName FROM PricingZone "
+                                              "WHERE PricingZoneID IS NOT NULL ORDER BY rowid");
+            while (st.Step()) {
+                zones.insert(st.GetInt64(0));
+                if (!st.IsNull(1)) zoneNames.emplace(NameKey(st.GetText(1)), st.GetInt64(0));
+            }
         }
         db::Statement update = env.db.Prepare("UPDATE Bus SET PricingZoneID = ?2, PZLMPWeight = ?3 WHERE BusID = ?1");
         db::Statement addZone =
@@ -70,6 +78,11 @@ Outcome ImportPricingZoneLMPWeight(ExchangeEnv& env, const CatalogueEntry& e, co
             // The record's zone is added when the case lacks it, whether or not its bus was found.
             if (zones.insert(zone).second) {
                 if (CharacterCount(f[1]) > 25) s.Fail("PricingZoneName: '" + f[1] + "' is longer than 25 characters");
+                const std::string name = NameKey(f[1]);
+                if (const auto other = zoneNames.find(name); !name.empty() && other != zoneNames.end())
+                    s.file.Refuse(s.file.ColumnText(1) + ": '" + f[1] + "' is the name of the pricing zone of " +
+                                  "PricingZoneID " + std::to_string(other->second));
+                if (!name.empty()) zoneNames.emplace(name, zone);
                 addZone.Reset();
                 addZone.BindAll({db::Value(zone), db::Value(f[1])});
                 addZone.Execute();
@@ -101,10 +114,6 @@ Outcome ExportPricingZoneLMPWeight(ExchangeEnv& env, const CatalogueEntry& e, co
 }  // namespace
 
 void RegisterPricingZoneKinds(Catalogue& c) {
-    // A pricing zone not in the case is added under its identifier and name.
-    AddNameColumns("PricingZoneLMPWeightCsv", {{.column = 1, .what = "pricing zone",
-                                                .existing = "SELECT PricingZoneName, PricingZoneID FROM PricingZone",
-                                                .keyColumn = 0}});
     c.RegisterReader("PricingZoneLMPWeightCsv", ImportPricingZoneLMPWeight, 3);
     c.RegisterWriter("PricingZoneLMPWeightCsv", ExportPricingZoneLMPWeight);
 }

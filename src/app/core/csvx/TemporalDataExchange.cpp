@@ -179,6 +179,7 @@ db::Value NumberOf(const ImportSession& s, const std::string& field, const char*
 }
 
 void NeedFields(const ImportSession& s, const Fields& f, std::size_t count) {
+    if (f.size() == 1 && Trim(f[0]).empty()) s.Fail("the line is empty");
     if (f.size() < count)
         s.Fail("the line has " + std::to_string(f.size()) + " fields, " + std::to_string(count) + " expected");
 }
@@ -204,7 +205,7 @@ std::vector<FieldRule> RangeRules(bool templateLine) {
 void CheckRanges(ImportSession& s) {
     Fields f;
     long long total = 0;
-    while (s.file.ReadPlain(f)) {
+    while (s.file.ReadPlain(f, true)) {
         NeedFields(s, f, 8);
         s.file.CheckFields(f, {RangeRules(true).front()});  // the from date says which rules the line follows
         const OleDateTime fromDate(std::floor(DateAt(s, f[3], "FromDate").Value()));
@@ -214,10 +215,6 @@ void CheckRanges(ImportSession& s) {
         const long long from = HourNumber(fromDate, std::llround(RoundHalfEven(LeadingNumber(f[4]))));
         const long long to = HourNumber(toDate, std::llround(RoundHalfEven(LeadingNumber(f[6]))));
         if (templateLine) {
-            // A template date's value is given once.
-            s.file.CheckUnique({NameKey(f[0]), ToUpperAscii(Trim(f[1])), ToUpperAscii(Trim(f[2])),
-                                std::to_string(from)},
-                               f[0] + ", " + f[1] + ", " + f[2] + ", " + Trim(f[3]) + " hour " + Trim(f[4]));
             // A date beyond 12/31/9999 has no year.
             if (RowOf(to + 1).first.GetYear() < 0)
                 s.file.Refuse(s.file.ColumnText(5, "ToDate") + ": '" + Trim(f[5]) + "' hour " + Trim(f[6]) +
@@ -274,16 +271,13 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
                 {.column = 4, .name = "Date", .check = FieldCheck::Date, .templateYears = true},
                 {.column = 5, .name = "Hour", .check = FieldCheck::Rounded, .low = 0, .high = 25},
                 {.column = 6, .name = "Value"}};
-            while (s.file.ReadPlain(f)) {
+            while (s.file.ReadPlain(f, true)) {
                 NeedFields(s, f, 7);
                 s.file.CheckFields(f, rules);
                 // A line of any type is added, whatever the item replaced.
                 const OleDateTime date = DateAt(s, f[4], "Date");
                 const db::Value hour = WholeColumnValue(NumberOf(s, f[5], "Hour"));  // an Integer column
-                // An element's attribute has one value at a date and hour.
-                s.file.CheckUnique({NameKey(f[0]), ToUpperAscii(Trim(f[1])), ToUpperAscii(Trim(f[2])), NameKey(f[3]),
-                                    NumberText(date.Value()), hour.AsText()},
-                                   f[0] + ", " + f[1] + ", " + f[2] + ", " + f[3] + ", " + f[4] + ", " + f[5]);
+                // A line given again is stored again: no key lies on the rows.
                 insert.Reset();
                 insert.BindAll({f[0], f[1], f[2], f[3], db::Value(date), hour, NumberOf(s, f[6], "Value")});
                 insert.Execute();
@@ -366,7 +360,7 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
             };
             std::optional<Open> open;
             double before = 0;
-            while (s.file.ReadPlain(f)) {
+            while (s.file.ReadPlain(f, true)) {
                 NeedFields(s, f, 8);
                 const OleDateTime fromDate(std::floor(DateAt(s, f[3], "FromDate").Value()));
                 const long long fromHour = std::llround(RoundHalfEven(LeadingNumber(f[4])));
