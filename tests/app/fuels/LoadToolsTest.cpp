@@ -243,6 +243,66 @@ TEST_F(MonthlyAdjust, ABadRecordStopsTheLoadingWithTheRecordsBeforeIt) {
     }
 }
 
+// A load file is read for its year's 2 x days lines: a blank line among them
+// counts as one, lines after them are never read, and a file that ends before
+// them stops the run naming its line, leaving the file as it was. A quoted
+// area name keeps its comma.
+TEST_F(MonthlyAdjust, TheLoadFileGivesTheLinesOfItsYear) {
+    const std::vector<float> hours = DailyShape(2010);
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(app::FormatEEIYear(2010, hours, app::EEIWidthRule::ProfileSave));
+        for (std::string l; std::getline(in, l);) lines.push_back(l + "\n");
+    }
+    ASSERT_EQ(lines.size(), 730u);
+    const auto join = [&](std::size_t n, const std::string& tail) {
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i) text += lines[i];
+        return text + tail;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* error;  // the start of the error shown, or none
+    };
+    const std::string file = FilePath("Load_A1_2010.dat");
+    const Case cases[] = {
+        {"a line after the year", join(730, "no load line\r\n"), nullptr},
+        {"a blank line among them", join(729, "   \r\nno load line\r\n"), nullptr},
+        {"a short file", join(729, ""), "System error: '"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(file, std::ios::binary) << c.text;
+        auto t = Tool();
+        t.rows = app::MonthlyLoadAdjust::ParseCsv(TargetsCsv(hours), "'targets.csv'");
+        m_prompt.ClearShown();
+        m_prompt.QueueAnswer(MsgResult::No);
+        ASSERT_TRUE(t.Adjust());
+        std::vector<std::string> errors;
+        for (const std::string& m : m_prompt.Messages())
+            if (m.rfind("System error", 0) == 0) errors.push_back(m);
+        if (!c.error) {
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            const auto back = app::ReadEEIFile(file);
+            for (std::size_t h = 0; h < 8000; h += 37) EXPECT_NEAR(back.sections[0].hours[h], hours[h], 1.0) << h;
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], "System error: '" + Folder() + "/Load_A1_2010.dat' line 730: input past end of file (730 lines of 2010 expected).");
+        EXPECT_EQ(ReadAll(file), c.text);
+        EXPECT_TRUE(t.Partial());
+        EXPECT_EQ(ReadAll(t.LogPath()), "");
+    }
+    const auto rows = app::MonthlyLoadAdjust::ParseCsv(
+        "h\r\n \"North, East\" ,MONTHLYPEAK,1,2,3,4,5,6,7,8,9,10,11,12\r\n", "'t.csv'");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].area, "North, East");
+    EXPECT_EQ(rows[0].type, "MONTHLYPEAK");
+    EXPECT_EQ(rows[0].values[0], 1.0f);
+    EXPECT_EQ(rows[0].values[11], 12.0f);
+}
+
 TEST_F(MonthlyAdjust, PresentTargetsReproduceTheFile) {
     const std::vector<float> hours = DailyShape(2010);
     AddAreaProfile(1, "A1", 1, 2010, hours);

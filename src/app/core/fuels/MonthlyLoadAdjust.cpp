@@ -33,6 +33,46 @@ std::string Field(std::string f) {
     return f;
 }
 
+// The fields of a record: commas inside a double-quoted field belong to it.
+std::vector<std::string> SplitFields(const std::string& line) {
+    std::vector<std::string> out;
+    std::string part;
+    bool quoted = false;
+    for (char ch : line) {
+        if (ch == '"') quoted = !quoted;
+        if (ch == ',' && !quoted) {
+            out.push_back(Field(part));
+            part.clear();
+        } else {
+            part += ch;
+        }
+    }
+    out.push_back(Field(part));
+    return out;
+}
+
+// The year's hours of a load file: its first 2 x days lines, a line that is
+// blank counting as one but giving no values; the hours it leaves stay 0.
+std::vector<float> ReadYearLines(const std::string& path, int year) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw EEIFormatError("Cannot read '" + path + "'.");
+    const long lines = 2L * DaysInYear(year);
+    std::vector<float> hours(12 * static_cast<std::size_t>(lines), 0.0f);
+    std::size_t filled = 0;
+    std::string line;
+    for (long n = 1; n <= lines; ++n) {
+        if (!std::getline(in, line))
+            throw EEIFormatError("'" + path + "' line " + std::to_string(n) + ": input past end of file (" +
+                                 std::to_string(lines) + " lines of " + std::to_string(year) + " expected).");
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (TrimBlanks(line).empty()) continue;
+        const auto values = ParseEEILineChecked(line, "'" + path + "'", n);
+        std::copy(values.begin(), values.end(), hours.begin() + static_cast<std::ptrdiff_t>(filled));
+        filled += 12;
+    }
+    return hours;
+}
+
 }  // namespace
 
 MonthlyLoadAdjust::MonthlyLoadAdjust(Prompt& prompt, std::string caseFolder)
@@ -66,10 +106,7 @@ void MonthlyLoadAdjust::ParseCsvInto(const std::string& text, const std::string&
     while (std::getline(in, line)) {
         ++number;
         if (Field(line).empty()) continue;
-        std::vector<std::string> f;
-        std::stringstream s(line);
-        std::string part;
-        while (std::getline(s, part, ',')) f.push_back(Field(part));
+        const std::vector<std::string> f = SplitFields(line);
         if (f.size() < 14)
             throw EEIFormatError(where + " line " + std::to_string(number) + ": 14 fields expected, " +
                                  std::to_string(f.size()) + " found.");
@@ -166,7 +203,7 @@ bool MonthlyLoadAdjust::Adjust() {
             if (!peakRow || !energyRow)
                 logLine("For '" + area + "' only monthly " + (peakRow ? "peaks" : "energies") +
                         " are given: each month keeps its load factor.");
-            EEIFileContents contents = ReadEEIFile(path);
+            std::vector<float> hours = ReadYearLines(path, y);
             // The targets are read once the load file is: a missing file is
             // only logged, whatever its rows hold.
             for (const MonthlyTargetRow* r : {peakRow, energyRow})
@@ -175,8 +212,6 @@ bool MonthlyLoadAdjust::Adjust() {
                         throw std::invalid_argument("the " + r->type + " value of month " + std::to_string(m + 1) +
                                                     " of '" + area + "' ('" + r->badText[static_cast<std::size_t>(m)] +
                                                     "') is not a number");
-            std::vector<float> hours = contents.sections.empty() ? std::vector<float>() : contents.sections.front().hours;
-            hours.resize(24 * static_cast<std::size_t>(DaysInYear(y)), 0.0f);
             std::size_t first = 0;
             for (int m = 1; m <= 12; ++m) {
                 const std::size_t n = 24 * static_cast<std::size_t>(DaysInMonth(y, m));
@@ -242,7 +277,6 @@ bool MonthlyLoadAdjust::Adjust() {
     } catch (const std::exception& e) {
         m_prompt.MessageBox("System error: " + ErrorDescription(e), MsgButtons::OK, MsgIcon::Information, kTitle);
         m_partial = true;  // an error never ends as a completed run
-        log << "The adjustment stopped: " << e.what() << "\r\n";
     }
     log.close();
     if (m_partial) {

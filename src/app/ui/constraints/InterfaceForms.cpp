@@ -23,6 +23,7 @@
 #include "app/ui/shell/FitColumns.h"
 #include "app/ui/shell/BusyPointer.h"
 #include "common/NumberText.h"
+#include "common/TextCase.h"
 
 namespace tq::ui {
 
@@ -495,7 +496,8 @@ std::optional<NewInterfaceAnswer> AskNewInterface(QWidget* parent) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     if (d.exec() != QDialog::Accepted) return std::nullopt;
-    return NewInterfaceAnswer{name->text().trimmed().toStdString(), monitored->isChecked()};
+    // Only spaces are cut from the ends of the name; a tab stays part of it.
+    return NewInterfaceAnswer{std::string(TrimBlanks(name->text().toStdString())), monitored->isChecked()};
 }
 
 }  // namespace tq::ui

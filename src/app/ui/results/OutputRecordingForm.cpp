@@ -17,6 +17,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 OutputRecordingForm::OutputRecordingForm(app::AppContext& context, app::Prompt& prompt,
                                          app::OutputRecording::Replay replay, QWidget* parent)
     : QDialog(parent), m_logic(context, prompt, std::move(replay)), m_prompt(prompt) {
+    setObjectName("frmOutputRecording");
     setWindowTitle("Output Recording");
     auto* grid = new QGridLayout(this);
     m_folder = new QLineEdit(this);

@@ -92,6 +92,55 @@ TEST_F(ConstraintFormsUi, MenuFormsOpenAndTheFrameEndsTheirTransaction) {
     EXPECT_TRUE(m_openers.Has("frmNewInterface"));
 }
 
+// The new-interface prompt hands over the name cut of its end spaces (a tab
+// stays) and the Monitored box; Cancel, the frame and Escape hand over nothing.
+TEST_F(ConstraintFormsUi, NewInterfacePromptHandsOverNameAndMonitored) {
+    struct Case {
+        QString typed;
+        bool check;
+        const char* close;  // "ok", "cancel", "frame", "escape"
+        std::optional<std::string> name;
+        bool monitored;
+    };
+    const Case cases[] = {
+        {"  North Tie  ", true, "ok", "North Tie", true},
+        {"\tA B\t ", false, "ok", "\tA B\t", false},
+        {"   ", true, "ok", "", true},
+        {"X", true, "cancel", std::nullopt, false},
+        {"X", false, "frame", std::nullopt, false},
+        {"X", true, "escape", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.close);
+        SCOPED_TRACE(c.typed.toStdString());
+        WhenShown<QDialog>([&](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), "New Interface");
+            auto* name = d.findChild<QLineEdit*>("txtName");
+            auto* check = d.findChild<QCheckBox*>("Check1");
+            auto* ok = d.findChild<QPushButton*>("cmdOK");
+            auto* cancel = d.findChild<QPushButton*>("cmdCancel");
+            ASSERT_TRUE(name && check && ok && cancel);
+            EXPECT_EQ(check->text(), "Monitored");
+            EXPECT_FALSE(check->isChecked());
+            EXPECT_EQ(ok->text(), "OK");
+            EXPECT_EQ(cancel->text(), "Cancel");
+            name->setText(c.typed);
+            check->setChecked(c.check);
+            const std::string how = c.close;
+            if (how == "ok") ok->click();
+            else if (how == "cancel") cancel->click();
+            else if (how == "frame") d.close();
+            else QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        const auto answer = ui::AskNewInterface(nullptr);
+        ASSERT_EQ(answer.has_value(), c.name.has_value());
+        if (!answer) continue;
+        EXPECT_EQ(answer->name, *c.name);
+        EXPECT_EQ(answer->monitored, c.monitored);
+    }
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
 // Selects row 0 alone, whatever modifier keys an earlier test left down.
 void SelectFirstRow(QTableWidget* grid) {
     grid->selectionModel()->select(grid->model()->index(0, 0),

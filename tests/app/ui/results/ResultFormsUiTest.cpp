@@ -219,6 +219,19 @@ TEST_F(RunResults, OutputRecordingFormUnderOutput) {
     ASSERT_TRUE(openers.Has("frmOutputRecording"));
     ASSERT_TRUE(openers.services.runAutomaticOutput);
     OutputRecordingForm form(context, prompt, openers.services.runAutomaticOutput, &window);
+    EXPECT_EQ(form.objectName(), "frmOutputRecording");
+    EXPECT_EQ(form.windowTitle(), "Output Recording");
+    const std::pair<const char*, const char*> buttons[] = {
+        {"cmdFileSelection", "..."}, {"cmdStart", "Start Recording"}, {"cmdEnd", "Stop Recording"},
+        {"cmdEdit", "Edit"},         {"cmdRun", "Run"},               {"cmdClose", "Close"},
+        {"cmdHelp", "?"},
+    };
+    for (const auto& [name, caption] : buttons) {
+        auto* button = form.findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->text(), caption) << name;
+    }
+    EXPECT_EQ(form.findChildren<QPushButton*>().size(), std::size(buttons));
     EXPECT_EQ(form.FolderBox()->text().toStdString(),
               std::filesystem::path(context.CasePath).lexically_normal().parent_path().string() + "/");
     form.FileBox()->setText("Output_Recording.rec");
