@@ -243,11 +243,12 @@ int TQData::RunHourDispatch() {
     steps.SetTransmissionLimits(*this);
     if (control.m_quickStartUC) steps.PrepareQuickStartUnits(*this);
     // The stage goes on after a failed dispatch, re-dispatch or reserve check;
-    // the log names the failed step.
+    // the log names a failed dispatch or re-dispatch. The reserve check logs
+    // its own error line and its result is not used.
     if (steps.RunEconomicDispatch(*this) != 0) LogIgnoredHourFailure(*this, "Economic dispatch");
     if (control.m_quickStartUC && steps.QuickStartReDispatch(*this) != 0)
         LogIgnoredHourFailure(*this, "Quick-start re-dispatch");
-    if (steps.CheckCommitmentReserve(*this) != 0) LogIgnoredHourFailure(*this, "Commitment reserve check");
+    steps.CheckCommitmentReserve(*this);
     return 0;
 }
 

@@ -218,9 +218,10 @@ int HydroReDispatchByPrice(TQData& data, const std::vector<float>& org, std::vec
         if (upper > gmax) upper = gmax;
         if (upper < lower) upper = lower;
         float rowMin = lower, rowMax = upper;
-        if (std::fabs(upper - lower) < 1e-6f) {
-            if (std::fabs(upper - gmax) < 1e-6f) rowMin = gmin;
-            if (std::fabs(lower - gmin) < 1e-6f) rowMax = gmax;
+        // The band's differences are compared with 1e-6 in double precision.
+        if (std::fabs(upper - lower) < 1e-6) {
+            if (std::fabs(upper - gmax) < 1e-6) rowMin = gmin;
+            if (std::fabs(lower - gmin) < 1e-6) rowMax = gmax;
         }
         lp.AppendItem(n.bandRow, n.disp, 1.0);
         lp.AppendItem(n.bandRow, n.bandUp, -1.0);

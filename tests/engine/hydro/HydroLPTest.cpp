@@ -8,6 +8,7 @@
 #include "LogCapture.h"
 #include "engine/core/TQData.h"
 #include "engine/hydro/HydroLP.h"
+#include "engine/lp/XALP.h"
 
 namespace {
 
@@ -95,6 +96,38 @@ TEST(HydroLP, TriangleModeWithEqualPricesFallsBackForGoodWithTwiceTheBand) {
     e.price = d.price;
     ASSERT_EQ(HydroLP::HydroReDispatchByPrice(data, e.org, e.adj, e.price, 0.1f, 0.5f, 1, 1, 0.2f, 1.0f), 0);
     EXPECT_NEAR(e.adj[23], 0.58f, 1e-5);
+}
+
+// The value of the item (row, column) of the last model handed to the solver.
+double ItemValue(const XALP& lp, const std::string& row, const std::string& column) {
+    for (std::size_t i = 0; i < lp.CoeffList.size() && (i + 1) * kXANameWidth <= lp.RowNameList.size(); ++i) {
+        if (std::string(&lp.RowNameList[i * kXANameWidth]) == row &&
+            std::string(&lp.ColNameList[i * kXANameWidth]) == column) {
+            return lp.CoeffList[i];
+        }
+    }
+    ADD_FAILURE() << "no item " << row << ", " << column;
+    return -1.0;
+}
+
+// A band narrower than 1e-6 (in double precision) at Gmax is widened down to
+// Gmin. Hour 0's band [1e-6f, 2e-6f] is exactly 1e-6f wide, which is below
+// 1e-6; the other hours' bands [0, 2e-6f] keep their bounds.
+TEST(HydroLP, ABandNarrowerThanTheToleranceAtGmaxIsWidenedToGmin) {
+    TQData data;
+    ASSERT_EQ(HydroLP::HOLAXA(data), 0);
+    Day d;
+    d.org.assign(24, 1e-6f);
+    d.org[0] = 2e-6f;
+    const float gmax = 2e-6f;
+    HydroLP::HydroReDispatchByPrice(data, d.org, d.adj, d.price, 0.5f, 1e-6f, 1, 1, 0.0f, gmax);
+    const XALP& lp = *data.HydroXALP;
+    EXPECT_EQ(ItemValue(lp, "Disp0", "MIN"), 0.0);
+    EXPECT_EQ(ItemValue(lp, "Disp0", "MAX"), double(gmax));
+    EXPECT_EQ(ItemValue(lp, "Disp1", "MIN"), 0.0);
+    EXPECT_EQ(ItemValue(lp, "Disp1", "MAX"), double(gmax));
+    // Column bounds are items with the reserved name as the row.
+    EXPECT_EQ(ItemValue(lp, "MAX", "Disp0"), double(gmax));
 }
 
 // A context that was never opened fails when the unit's model is opened.

@@ -225,8 +225,9 @@ TEST_F(UnitState, ARepeatedDayRestoresTheUnitsAndBranchesOfTheDayStart) {
 
 TEST_F(UnitState, StageHourStepsGoOnAfterAFailedDispatchOrReserveCheck) {
     // Only a failed hourly resource update stops the dispatch stage's hour; a
-    // failed dispatch, re-dispatch or reserve check is named in the log and
-    // the later steps still run.
+    // failed dispatch or re-dispatch is named in the log and the later steps
+    // still run. The hour step adds nothing to the log of a failed reserve
+    // check (the check writes its own error line).
     data.TQControl.m_quickStartUC = true;
     data.m_year = 2020;
     data.m_month = 3;
@@ -236,7 +237,7 @@ TEST_F(UnitState, StageHourStepsGoOnAfterAFailedDispatchOrReserveCheck) {
         {"UpdateHourlyResource", 1, nullptr},
         {"RunEconomicDispatch", 0, "Warning: Economic dispatch failed at 2020/3/4 Hour 5; the hour goes on."},
         {"QuickStartReDispatch", 0, "Warning: Quick-start re-dispatch failed at 2020/3/4 Hour 5; the hour goes on."},
-        {"CheckCommitmentReserve", 0, "Warning: Commitment reserve check failed at 2020/3/4 Hour 5; the hour goes on."},
+        {"CheckCommitmentReserve", 0, nullptr},
         {"ApplyConditionalConstraints", 0, nullptr},
         {"PrepareQuickStartUnits", 0, nullptr},
     };
@@ -247,6 +248,7 @@ TEST_F(UnitState, StageHourStepsGoOnAfterAFailedDispatchOrReserveCheck) {
         EXPECT_EQ(steps.Count("CheckCommitmentReserve"), c.result == 0 ? 1 : 0) << c.step;
         if (c.logged != nullptr) EXPECT_NE(Log().find(c.logged), std::string::npos) << c.step << Log();
     }
+    EXPECT_EQ(Log().find("Commitment reserve check"), std::string::npos) << Log();
     steps.failing = "";
     data.TQControl.m_quickStartUC = false;
     steps.counts.clear();
