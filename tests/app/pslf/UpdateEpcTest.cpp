@@ -213,7 +213,7 @@ TEST(EpcReader, WholeNumbersAndNumericFields) {
     }
 }
 
-TEST(EpcUpdate, AKeyThatIsNotANumberStopsItsStepAndKeepsWhatItChanged) {
+TEST(EpcUpdate, AKeyThatIsNotANumberStopsItsStepBeforeAnyChange) {
     ExchangeCase c;
     c.Db().Execute("INSERT INTO Bus (BusID, Name, BaseKV, Type) VALUES (1, 'A', 138, 1)");
     const std::string path =
@@ -226,10 +226,97 @@ TEST(EpcUpdate, AKeyThatIsNotANumberStopsItsStepAndKeepsWhatItChanged) {
     EXPECT_FALSE(update.UpdateFromEPC(r, log, notAdded));
     ASSERT_EQ(c.host.messages.size(), 1u);
     EXPECT_EQ(c.host.messages[0].rfind("Error occured. Err=Type mismatch: '2x'", 0), 0u) << c.host.messages[0];
-    // The bus the step renamed before the failing record stays renamed.
-    EXPECT_EQ(c.Rows("SELECT BusID, Name FROM Bus"), "1|NEW\n");
+    // Every key is read before the first change: the bus before the failing
+    // record keeps its name.
+    EXPECT_EQ(c.Rows("SELECT BusID, Name FROM Bus"), "1|A\n");
     // The bus step's failure puts the pointer back before its box.
     EXPECT_EQ(c.host.pointerBackAt, std::vector<std::size_t>{0});
+}
+
+// The bus and load steps add the new elements first and then modify the
+// matched ones, each in file order: a failure stops the step where it
+// happens, a key that is no number before any change.
+TEST(EpcUpdate, BusesAndLoadsAreAddedBeforeTheyAreModified) {
+    const auto bus = [](const char* n, const char* name, const char* owner) {
+        return Rec(17, {{1, n}, {2, std::string("\"") + name + "\""}, {3, "138"}, {4, ":"}, {5, "1"}, {17, owner}});
+    };
+    const auto load = [](const char* n, const char* id, const char* mw) {
+        return Rec(26, {{1, n}, {4, std::string("\"") + id + "\""}, {5, ":"}, {7, "1"}, {8, mw}});
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> buses, loads;
+        const char* busRows;   // BusID|Name afterwards
+        const char* loadRows;  // BusID|LoadID|PL afterwards
+        const char* failure;   // start of the one message, "" when none
+    } cases[] = {
+        {"all well", {bus("9", "NEW", "1"), bus("1", "A2", "1")}, {load("1", "2", "7"), load("1", "1", "11")},
+         "1|A2\n9|NEW\n", "1|1|11\n1|2|7\n", ""},
+        // The case bus fails while it is modified: the new bus after it in
+        // the file was added before.
+        {"modify fails", {bus("1", "A2", "3x"), bus("9", "NEW", "1")}, {}, "1|A\n9|NEW\n", "1|1|10\n",
+         "Error occured. Err=Type mismatch: '3x'"},
+        // The new bus fails while it is added: nothing is modified.
+        {"add fails", {bus("1", "A2", "1"), bus("9", "NEW", "3x")}, {}, "1|A\n", "1|1|10\n",
+         "Error occured. Err=Type mismatch: '3x'"},
+        {"bad load key", {}, {load("1", "1", "11"), load("1", "2", "7"), load("2x", "1", "5")}, "1|A\n",
+         "1|1|10\n", "Error occured. Err=Type mismatch: '2x'"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ExchangeCase c;
+        c.Db().Execute("INSERT INTO Bus (BusID, Name, BaseKV, Type) VALUES (1, 'A', 138, 1)");
+        c.Db().Execute("INSERT INTO PSSELoad (BusID, LoadID, PL) VALUES (1, '1', 10)");
+        std::string sections;
+        if (!k.buses.empty()) sections += Section("bus data", k.buses);
+        if (!k.loads.empty()) sections += Section("load data", k.loads);
+        RawUpdateRequest r = All(c.Write("o.epc", Epc(sections)));
+        r.generators = r.branches = r.remove = false;
+        r.buses = !k.buses.empty();
+        r.loads = !k.loads.empty();
+        UpdateTQWithPSLF update(c.context);
+        std::vector<std::string> log;
+        bool notAdded = false;
+        EXPECT_EQ(update.UpdateFromEPC(r, log, notAdded), std::string(k.failure).empty());
+        EXPECT_EQ(c.Rows("SELECT BusID, Name FROM Bus ORDER BY BusID"), k.busRows);
+        EXPECT_EQ(c.Rows("SELECT BusID, LoadID, PL FROM PSSELoad ORDER BY BusID, LoadID"), k.loadRows);
+        if (std::string(k.failure).empty()) {
+            EXPECT_TRUE(c.host.messages.empty()) << c.host.messages.front();
+        } else {
+            ASSERT_EQ(c.host.messages.size(), 1u);
+            EXPECT_EQ(c.host.messages[0].rfind(k.failure, 0), 0u) << c.host.messages[0];
+        }
+    }
+}
+
+// A load column that cannot be filled shows the error's description alone;
+// the row is saved with the columns filled before it and the step goes on.
+TEST(EpcUpdate, ALoadColumnThatCannotBeFilledSavesTheRowAsFarAsItWasFilled) {
+    const auto load = [](const char* n, const char* id, const char* area, const char* owner) {
+        return Rec(26, {{1, n}, {4, std::string("\"") + id + "\""}, {5, ":"}, {7, "0"}, {8, "30"}, {14, area},
+                        {15, "4"}, {20, owner}, {22, "1"}});
+    };
+    ExchangeCase c;
+    c.Db().Execute("INSERT INTO Bus (BusID, Name, BaseKV, Type) VALUES (1, 'A', 138, 1)");
+    c.Db().Execute("INSERT INTO PSSELoad (BusID, LoadID, Status, PSSELoadAreaID, PSSELoadZoneID, PL, Owner, "
+                   "PercentNILA, MWAdderNILA) VALUES (1, '1', -1, 2, 2, 10, 5, 50, 1), (1, '2', -1, 2, 2, 10, 5, 50, 1)");
+    const std::string path =
+        c.Write("l.epc", Epc(Section("load data", {load("1", "1", "1e12", "6"), load("1", "2", "3", "1e12"),
+                                                   load("1", "3", "1e12", "6"), load("1", "4", "3", "6")})));
+    RawUpdateRequest r = All(path);
+    r.buses = r.generators = r.branches = r.remove = false;
+    UpdateTQWithPSLF update(c.context);
+    std::vector<std::string> log;
+    bool notAdded = false;
+    EXPECT_TRUE(update.UpdateFromEPC(r, log, notAdded));
+    // One box per failed column, the added load's first.
+    EXPECT_EQ(c.host.messages, (std::vector<std::string>{"Overflow", "Overflow", "Overflow"}));
+    EXPECT_EQ(c.Rows("SELECT LoadID, Status, PSSELoadAreaID, PSSELoadZoneID, PL, Owner, PercentNILA, MWAdderNILA "
+                     "FROM PSSELoad ORDER BY LoadID"),
+              "1|0|2|2|10|5|50|1\n"      // modified up to the area
+              "2|0|3|4|30|5|50|1\n"      // up to the owner
+              "3|0|NULL|NULL|NULL|NULL|NULL|NULL\n"  // added with the columns before the area
+              "4|0|3|4|30|6|100|30\n");  // the next loads as usual
 }
 
 // The bus owner and the unit capacities are stored as their fields stand:

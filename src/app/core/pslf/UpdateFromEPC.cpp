@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -92,32 +93,42 @@ void EPCUpdate::Buses(UpdateCounts& counts) {
     m_context.host.ShowStatus("Reading bus data from epc file...");
     const EPCSection section = Read("bus");
     const EPCSectionTable& t = section.table;
-    std::map<std::int64_t, bool> seen;
+    // Every key is read and matched before the first change.
+    std::vector<std::int64_t> keys(t.Count());
+    for (std::size_t r = 0; r < t.Count(); ++r) keys[r] = t.WholeKey(1, r);
+    std::set<std::int64_t> seen;
+    for (const std::int64_t bus : keys)
+        if (cases.count(bus)) seen.insert(bus);
     SectionTransaction tx(m_db);
     m_context.host.ShowStatus("Updating bus data...");
     // Added and modified buses alike: shunts, pricing zone and LMP weight 0.
     const std::vector<std::string> columns{"Name", "BaseKV",   "Type",       "GL",        "BL",           "VM",
                                            "VA",   "Owner",    "PSSEAreaID", "PSSEZoneID", "PricingZoneID", "PZLMPWeight"};
-    for (std::size_t r = 0; r < t.Count(); ++r) {
-        const std::int64_t bus = t.WholeKey(1, r);
+    const auto map = [&](std::size_t r) {
         const double type = t.Num(5, r);
-        Row values{t.Text(2, r), ToSingle(t.Num(3, r)), type == 0 ? 3 : RoundToLong(std::fabs(type)), 0, 0,
+        return Row{t.Text(2, r), ToSingle(t.Num(3, r)), type == 0 ? 3 : RoundToLong(std::fabs(type)), 0, 0,
                    ToSingle(t.Num(7, r)), ToSingle(t.Num(8, r)), t.WholeKey(17, r), t.Whole(9, r), t.Whole(10, r), 0, 0};
-        const auto found = cases.find(bus);
-        if (found != cases.end()) {
-            seen[bus] = true;
-            if (m_request.modify) {
-                Write(m_db, "Bus", columns, values, found->second);
-                ++counts.modified;
-            }
-        } else if (m_request.addNew) {
+    };
+    // Adds first, then modifies, each in file order.
+    if (m_request.addNew) {
+        std::set<std::int64_t> added;
+        for (std::size_t r = 0; r < t.Count(); ++r) {
+            const std::int64_t bus = keys[r];
+            if (seen.count(bus) || !added.insert(bus).second) continue;  // a repeated bus is added once
             std::vector<std::string> insert = columns;
             insert.push_back("BusID");
+            Row values = map(r);
             values.push_back(bus);
             Write(m_db, "Bus", insert, values, 0);
-            cases.emplace(bus, m_db.LastInsertId());
-            seen[bus] = true;  // a repeated bus is added once
             ++counts.added;
+        }
+    }
+    if (m_request.modify) {
+        for (std::size_t r = 0; r < t.Count(); ++r) {
+            const auto found = cases.find(keys[r]);
+            if (found == cases.end()) continue;
+            Write(m_db, "Bus", columns, map(r), found->second);
+            ++counts.modified;
         }
     }
     if (!m_request.remove) return;
@@ -141,20 +152,70 @@ void EPCUpdate::Loads(UpdateCounts& counts) {
     m_context.host.ShowStatus("Reading load data from epc file...");
     const EPCSection section = Read("load");
     const EPCSectionTable& t = section.table;
+    // Every key is read and matched before the first change.
+    std::vector<std::int64_t> buses(t.Count());
+    std::vector<long> hits(t.Count(), -1);
     std::vector<bool> matched(cases.size(), false);
+    for (std::size_t r = 0; r < t.Count(); ++r) buses[r] = t.WholeKey(1, r);
+    for (std::size_t r = 0; r < t.Count(); ++r) {
+        hits[r] = matcher.Take(Key2(buses[r], Low(t.Text(4, r))));
+        if (hits[r] >= 0) matched[static_cast<std::size_t>(hits[r])] = true;
+    }
     const std::vector<std::string> columns{"BusID", "LoadID", "Status", "PSSELoadAreaID", "PSSELoadZoneID", "PL",
                                            "QL", "IP", "IQ", "YP", "YQ", "Owner", "PercentNILA", "MWAdderNILA"};
+    // The load's columns in their order. A column that cannot be filled
+    // shows its error and ends the filling: the row is saved with the
+    // columns filled before it.
+    const auto map = [&](std::size_t r) {
+        const std::function<db::Value()> fill[] = {
+            [&] { return db::Value(buses[r]); },
+            [&] { return db::Value(Trim(t.Text(4, r)).empty() ? std::string("1") : t.Text(4, r)); },
+            [&] { return db::Value(t.Num(7, r) == 1); },
+            [&] { return db::Value(t.Whole(14, r)); },
+            [&] { return db::Value(t.Whole(15, r)); },
+            [&] { return db::Value(ToSingle(t.Num(8, r))); },
+            [&] { return db::Value(ToSingle(t.Num(9, r))); },
+            [&] { return db::Value(ToSingle(t.Num(10, r))); },
+            [&] { return db::Value(ToSingle(t.Num(11, r))); },
+            [&] { return db::Value(ToSingle(-t.Num(12, r))); },
+            [&] { return db::Value(ToSingle(-t.Num(13, r))); },
+            [&] { return db::Value(t.Whole(20, r)); },
+            [&] { return db::Value(100); },
+            [&] { return db::Value(t.Num(22, r) == 1 ? ToSingle(t.Num(8, r)) : 0.0f); },
+        };
+        Row values;
+        for (const auto& f : fill) {
+            try {
+                values.push_back(f());
+            } catch (const std::exception& e) {
+                m_context.host.ShowMessage(app::ErrorDescription(e));
+                break;
+            }
+        }
+        return values;
+    };
+    const auto filled = [&](const Row& values) {
+        return std::vector<std::string>(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(values.size()));
+    };
     SectionTransaction tx(m_db);
     m_context.host.ShowStatus("Updating load data...");
-    for (std::size_t r = 0; r < t.Count(); ++r) {
-        const std::int64_t bus = t.WholeKey(1, r);
-        const std::string id = Trim(t.Text(4, r)).empty() ? "1" : t.Text(4, r);
-        const Row values{bus, id, t.Num(7, r) == 1, t.Whole(14, r), t.Whole(15, r), ToSingle(t.Num(8, r)),
-                         ToSingle(t.Num(9, r)), ToSingle(t.Num(10, r)), ToSingle(t.Num(11, r)),
-                         ToSingle(-t.Num(12, r)), ToSingle(-t.Num(13, r)), t.Whole(20, r), 100,
-                         t.Num(22, r) == 1 ? ToSingle(t.Num(8, r)) : 0.0f};
-        ApplyElement(m_db, {"PSSELoad", columns, {}, {}}, matcher, Key2(bus, Low(t.Text(4, r))), cases, matched,
-                     values, m_request.addNew, m_request.modify, counts);
+    // Adds first, then modifies, each in file order.
+    if (m_request.addNew) {
+        for (std::size_t r = 0; r < t.Count(); ++r) {
+            if (hits[r] >= 0) continue;
+            const Row values = map(r);
+            InsertRow(m_db, "PSSELoad", filled(values), values);
+            ++counts.added;
+        }
+    }
+    if (m_request.modify) {
+        for (std::size_t r = 0; r < t.Count(); ++r) {
+            if (hits[r] < 0) continue;
+            const Row values = map(r);
+            if (!values.empty())
+                WriteRow(m_db, "PSSELoad", filled(values), values, Int(cases[static_cast<std::size_t>(hits[r])][0]));
+            ++counts.modified;
+        }
     }
     if (m_request.remove) DeleteUnmatched(m_db, "PSSELoad", cases, matched, counts);
 }
