@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "app/core/fuels/FuelCatalog.h"
 #include "app/core/fuels/FuelGroups.h"
@@ -493,6 +494,20 @@ TEST_F(FuelEditors, AddOnACaseWithoutGroupsMakesGroupOne) {
     groups.Load();
     groups.Add();
     EXPECT_EQ(Text("SELECT FuelGroupName FROM FuelGroup"), "FuelGroup1");
+}
+
+// Identifiers are 16-bit integers: after 32767 Add overflows and writes nothing.
+TEST_F(FuelEditors, AddPastTheLargestIdentifierOverflows) {
+    Db().Execute("DELETE FROM FuelGroup");
+    m_case->AddFuelGroup(32766);
+    app::FuelGroups groups(Db(), m_prompt);
+    groups.Load();
+    groups.Add();
+    EXPECT_EQ(Text("SELECT FuelGroupName FROM FuelGroup WHERE FuelGroupID = 32767"), "FuelGroup32767");
+    EXPECT_THROW(groups.Add(), std::overflow_error);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelGroup"), 2);
+    EXPECT_EQ(groups.Rows().size(), 2u);
+    EXPECT_EQ(groups.Current(), 1);
 }
 
 }  // namespace

@@ -319,6 +319,20 @@ TEST_F(LoadProfiles, LoadFactorsTakePeakTimesHoursAsASingle) {
     }
 }
 
+// The bars scale the number the box before adjustment shows: a peak of
+// 12.4 at 125 % is 15.5, which rounds to 16 (the single 12.4 would give 15).
+TEST_F(LoadProfiles, TheBarsScaleTheValueTheBoxShows) {
+    std::vector<float> profile(8760, 1.0f);
+    profile[7] = 12.4f;
+    app::LoadAdjustTargets adjust(m_prompt, profile);
+    ASSERT_EQ(app::GeneralSingle(adjust.HistPeak()), "12.4");
+    adjust.SetPeakScroll(-25);
+    EXPECT_EQ(adjust.targetPeak, "16");
+    EXPECT_EQ(adjust.peakPct, "125 %");
+    adjust.TypedPeak("15.5");
+    EXPECT_EQ(adjust.peakPct, "125 %");
+}
+
 TEST_F(LoadProfiles, TheScrollBarsKeepTheLoadFactorAtMostOne) {
     std::vector<float> flat(8760, 100.0f);
     flat[0] = 101.0f;  // load factor just below 1

@@ -34,6 +34,25 @@ TEST(ScheduleGridTest, SwitchingTypesKeepsEditsAndFillsRowsAndColumns) {
     EXPECT_EQ(back.Data()[1].Values[0], (std::vector<float>{0, 0, 0}));  // a new plant gets zeros
 }
 
+// An answer is a number only when it is written as one: hexadecimal,
+// infinity and "not a number" are refused and leave the cell.
+TEST(ScheduleGridTest, AnswersThatAreNoDecimalNumbersAreRefused) {
+    ScheduleGrid g;
+    g.Reset({{1, "Upper"}}, 2);
+    g.ShowInputType(0);
+    for (const char* typed : {"0x10", "inf", "nan", "1,5", "5 MW", "."}) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(g.EnterValue(0, 0, typed), "Please input numeric value!");
+        EXPECT_EQ(g.Cells()[0][0], "0");
+    }
+    const std::pair<const char*, const char*> taken[] = {{" 4 ", "4"}, {"1e3", "1000"}, {"+2.5", "2.5"}, {".5", "0.5"}};
+    for (const auto& [typed, shown] : taken) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(g.EnterValue(0, 1, typed), "");
+        EXPECT_EQ(g.Cells()[0][1], shown);
+    }
+}
+
 TEST(ScheduleGridTest, DailyGridsPerStageAndLongTermValues) {
     std::vector<HydroPlantItem> plants = {{1, "Upper"}, {2, "Lower"}};
     ScheduleGrid lt;

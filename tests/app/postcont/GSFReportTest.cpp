@@ -12,6 +12,7 @@
 #include "app/core/postcont/GSFReplay.h"
 #include "app/core/postcont/GSFReport.h"
 #include "app/core/shell/AppContext.h"
+#include "app/prompt/Prompt.h"
 #include "app/network/NetworkFixture.h"
 #include "common/OleDateTime.h"
 #include "common/db/Connection.h"
@@ -231,7 +232,9 @@ TEST_F(GSFReportTest, RecordingBlockByteForByte) {
 // A recorded block replayed without the form: the block's order, flags and
 // format over GSF.bin give the form's own report; labels come from GSF.bin,
 // so a name holding a comma survives the block's comma-separated items. An
-// item GSF.bin does not hold, or nothing flagged, is a log line and no file.
+// item GSF.bin does not hold ends the replay; the form's own refusal and a
+// report that cannot be written are the form's boxes, and the replay goes
+// on (unattended, log lines of a block not completed).
 TEST_F(GSFReportTest, ReplayOfARecordedBlockWritesTheFormsReport) {
     m_writer.Write(m_folder / "GSF.bin", 1, {"Path A", "Path,B"}, -1.0f);
     GSFReport form;
@@ -248,41 +251,61 @@ TEST_F(GSFReportTest, ReplayOfARecordedBlockWritesTheFormsReport) {
     AppContext context;
     context.CaseConnection = std::move(m_db);
     context.CasePath = m_folder.string();
+    ScriptedPrompt prompt;
     ReplayRegistry registry;
-    RegisterGSFReplay(registry, context);
+    RegisterGSFReplay(registry, context, prompt);
     const fs::path macro = m_folder / "m.rec";
-    auto replay = [&](const std::string& text) {
+    auto replay = [&](const std::string& text, bool unattended) {
         std::ofstream(macro, std::ios::binary) << "//" << m_folder.string() << "\r\n//now\r\n\r\n" << text;
-        return RunAutomaticOutput(context, registry, macro.string(), false);
+        return RunAutomaticOutput(context, registry, macro.string(), false, {}, unattended);
     };
-    ASSERT_TRUE(replay(block)) << ReadAll(m_folder / "OutputRecording_Log.txt");
+    ASSERT_TRUE(replay(block, false)) << ReadAll(m_folder / "OutputRecording_Log.txt");
     EXPECT_EQ(ReadAll(m_folder / "GSF_Report.csv"), ReadAll(direct));
     EXPECT_NE(ReadAll(direct).find("\r\n\"Path,B\",1.0000,0.5000,\r\nPath A,"), std::string::npos);
+    EXPECT_TRUE(prompt.Messages().empty());
 
+    const std::string refused = "There is no injection to report. Please make your selection.";
     struct Case {
-        std::string from, to, error, log;
+        std::string from, to;
+        bool unattended;
+        bool ends;            // the replay ends with the error
+        std::string error;    // of an ended replay
+        std::string box;      // the box shown ("" none)
+        std::string log;
     } cases[] = {
-        // An error ends the replay for its box; the log keeps only what the
-        // blocks before it wrote.
-        {"\t\tC2\t,", "\t\tC9\t,", "The recorded item 'C9' of 'Constraint: Interface' is not in GSF.bin.", ""},
-        // The form's own refusal is a log line.
-        {"I1\t,\t\t101\t,Alpha\t,230\t,Yes", "I1\t,\t\t101\t,Alpha\t,230\t,No", "",
-         "There is no injection to report. Please make your selection.\r\n"},
+        {"\t\tC2\t,", "\t\tC9\t,", false, true, "The recorded item 'C9' of 'Constraint: Interface' is not in GSF.bin.", "", ""},
+        {"I1\t,\t\t101\t,Alpha\t,230\t,Yes", "I1\t,\t\t101\t,Alpha\t,230\t,No", false, false, "", refused, ""},
+        {"I1\t,\t\t101\t,Alpha\t,230\t,Yes", "I1\t,\t\t101\t,Alpha\t,230\t,No", true, false, "", "",
+         "GSF block: " + refused + "\r\n"},
+        // A file in a folder that does not exist.
+        {"\t\tGSF_Report.csv", "\t\t" + (m_folder / "missing" / "GSF_Report.csv").string(), false, false, "",
+         "Error Occured. Err=", ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
         fs::remove(m_folder / "GSF_Report.csv");
+        prompt.ClearShown();
         std::string text = block;
         ASSERT_NE(text.find(c.from), std::string::npos) << c.from;
         text.replace(text.find(c.from), c.from.size(), c.to);
-        if (c.to.find("No") != std::string::npos) {  // the area too
+        if (c.to.find(",No") != std::string::npos) {  // the area too
             const std::string yes = "North\t,Yes";
             text.replace(text.find(yes), yes.size(), "North\t,No");
         }
-        const ReplayOutcome outcome = replay(text);
-        EXPECT_FALSE(outcome);
+        // A second block after it runs unless the replay ended.
+        const ReplayOutcome outcome = replay(text + block, c.unattended);
         EXPECT_EQ(outcome.error, c.error);
+        EXPECT_EQ(fs::exists(m_folder / "GSF_Report.csv"), !c.ends);
         EXPECT_EQ(ReadAll(m_folder / "OutputRecording_Log.txt"), c.log);
-        EXPECT_FALSE(fs::exists(m_folder / "GSF_Report.csv"));
+        if (c.box.empty()) {
+            EXPECT_TRUE(prompt.Messages().empty());
+        } else {
+            ASSERT_EQ(prompt.Messages().size(), 1u);
+            EXPECT_EQ(prompt.Messages()[0].rfind(c.box, 0), 0u) << prompt.Messages()[0];
+        }
+        // Attended, a box is no failure of the replay; unattended the block counts as failed.
+        EXPECT_EQ(static_cast<bool>(outcome), !c.ends && !c.unattended);
+        if (c.unattended) EXPECT_EQ(outcome.failedBlocks, 1);
     }
     m_db = std::move(context.CaseConnection);
 }
@@ -331,7 +354,8 @@ TEST_F(GSFReportTest, ReplayedFormatAndExportOfABlock) {
         text.replace(text.find(c.from), c.from.size(), c.to);
         // A registry of its own: no format carried over from another replay.
         ReplayRegistry registry;
-        RegisterGSFReplay(registry, context);
+        ScriptedPrompt prompt;
+        RegisterGSFReplay(registry, context, prompt);
         const fs::path macro = m_folder / "m.rec";
         std::ofstream(macro, std::ios::binary) << "//" << m_folder.string() << "\r\n//now\r\n\r\n" << text;
         EXPECT_TRUE(RunAutomaticOutput(context, registry, macro.string(), false)) << c.to;
@@ -340,6 +364,37 @@ TEST_F(GSFReportTest, ReplayedFormatAndExportOfABlock) {
             EXPECT_FALSE(fs::exists(m_folder / "GSF_Report.csv")) << c.to;
         else
             EXPECT_EQ(ReadAll(m_folder / "GSF_Report.csv"), layout[c.layout]) << c.to;
+    }
+    m_db = std::move(context.CaseConnection);
+}
+
+// Every GSF block opens GSF.bin as the form does: without the file its box
+// is shown whatever the export, nothing is written and the replay goes on.
+TEST_F(GSFReportTest, ReplayedBlockWithoutGSFFileShowsTheFormsBox) {
+    m_writer.Write(m_folder / "GSF.bin", 1, {"Path A"}, -1.0f);
+    GSFReport form;
+    ASSERT_EQ(form.Load(m_db, m_folder.string()), "");
+    Flag(form, 1, {"Path A"});
+    Flag(form, 4, {"101"});
+    const std::string block = form.RecordingBlock("Report", (m_folder / "GSF_Report.csv").string());
+    fs::remove(m_folder / "GSF.bin");
+    AppContext context;
+    context.CaseConnection = std::move(m_db);
+    context.CasePath = m_folder.string();
+    for (const std::string& exportKind : {std::string("Report"), std::string("Plot")}) {
+        SCOPED_TRACE(exportKind);
+        std::string text = block;
+        const std::string report = "\t@Export:\r\n\t\tReport\r\n";
+        text.replace(text.find(report), report.size(), "\t@Export:\r\n\t\t" + exportKind + "\r\n");
+        ScriptedPrompt prompt;
+        ReplayRegistry registry;
+        RegisterGSFReplay(registry, context, prompt);
+        const fs::path macro = m_folder / "m.rec";
+        std::ofstream(macro, std::ios::binary) << "//" << m_folder.string() << "\r\n//now\r\n\r\n" << text;
+        EXPECT_TRUE(RunAutomaticOutput(context, registry, macro.string(), false));
+        ASSERT_EQ(prompt.Messages().size(), 1u);
+        EXPECT_NE(prompt.Messages()[0].find("you need to re-run the GSF calculation."), std::string::npos);
+        EXPECT_FALSE(fs::exists(m_folder / "GSF_Report.csv"));
     }
     m_db = std::move(context.CaseConnection);
 }

@@ -135,10 +135,10 @@ TEST(MacroReader, ReadsBlocksByTheFormatRules) {
     std::istringstream in(text);
     std::vector<AutoSettings> blocks;
     MacroReader(dir).Read(in, [&](const AutoSettings& s) { blocks.push_back(s); });
-    ASSERT_EQ(blocks.size(), 5u);  // Foo dropped, the stray end does nothing
-    // A line holding both the start and the end runs its block at once.
-    EXPECT_EQ(blocks[4].blockType, "Nomogram");
-    EXPECT_EQ(blocks[4].year, 0);
+    // Foo dropped, the stray end does nothing; a line holding both the start
+    // and the end outside a block only opens it, and the file ends with it open.
+    ASSERT_EQ(blocks.size(), 4u);
+    EXPECT_EQ(blocks[3].blockType, "Interface");
     EXPECT_EQ(blocks[0].blockType, "BUS");
     EXPECT_EQ(blocks[1].blockType, "BUS");
     EXPECT_EQ(blocks[0].year, 2015);
@@ -191,6 +191,18 @@ TEST(MacroReader, StartLinesInsideABlockAndValuesKeptBetweenReadings) {
     EXPECT_TRUE(blocks[2].items.empty());
 }
 
+// A line that opens a block is a start line only, whatever else it holds:
+// "End>" on it does not close the block it opens.
+TEST(MacroReader, AStartLineOutsideABlockOnlyOpensIt) {
+    std::istringstream in("<BUS Start><BUS End>\r\n\t@Year:\r\n\t\t2012\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n");
+    std::vector<AutoSettings> blocks;
+    MacroReader("/nowhere").Read(in, [&](const AutoSettings& s) { blocks.push_back(s); });
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].blockType, "BUS");
+    EXPECT_EQ(blocks[0].year, 2012);
+    EXPECT_EQ(blocks[0].items, (std::vector<std::string>{"ALL"}));
+}
+
 TEST(MacroReader, ValuesThatDoNotConvertEndTheReadingAtTheirLine) {
     struct Case {
         const char* key;
@@ -204,7 +216,10 @@ TEST(MacroReader, ValuesThatDoNotConvertEndTheReadingAtTheirLine) {
         {"End Date", "", "Line 3 (@End Date): The date \"\" is not a date."},
         {"Daily", "maybe", "Line 3 (@Daily): \"maybe\" is not True or False."},
         {"Export Hourly Value For All Trials", "", "Line 3 (@Export Hourly Value For All Trials): \"\" is not True or False."},
+        {"Quarterly", "0x1", "Line 3 (@Quarterly): \"0x1\" is not True or False."},
+        {"External Imported", "inf", "Line 3 (@External Imported): \"inf\" is not True or False."},
         {"Monthly", "tRUE", ""},
+        {"Tarvolen Simulated", "0.5", ""},
         {"Yearly", "-2", ""},
         {"Year", "2012", ""},
     };

@@ -8,6 +8,7 @@
 #include "common/db/Recordset.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace tq::app {
 
@@ -53,6 +54,8 @@ void FuelGroups::SetCurrent(int row) {
 void FuelGroups::Add() {
     const auto max = m_db.Scalar("SELECT MAX(FuelGroupID) FROM FuelGroup");
     const long long id = (max.IsNull() ? 0 : max.AsInt64()) + 1;
+    // Group identifiers are 16-bit integers: past 32767 there is no next one.
+    if (id > 32767) throw std::overflow_error("Overflow");
     m_db.Execute(
         "INSERT INTO FuelGroup (FuelGroupID, FuelGroupName, MCVariation, MCPercentile, MCDistribution) "
         "VALUES (?1, ?2, 0, 50, 0)",

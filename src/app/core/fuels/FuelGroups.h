@@ -34,6 +34,7 @@ public:
     const std::vector<std::string>& Fuels() const { return m_fuels; }
 
     // A new group max(id) + 1 named "FuelGroup<id>" (0, 50, uniform); current.
+    // Throws std::overflow_error, writing nothing, when that passes 32767.
     void Add();
     // The frame's fields on the current group; false (after the message)
     // when refused, nothing written.

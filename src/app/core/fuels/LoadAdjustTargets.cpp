@@ -35,6 +35,8 @@ LoadAdjustTargets::LoadAdjustTargets(Prompt& prompt, const std::vector<float>& p
         m_histPeak = FindMaximum(profile, 0, n - 1).first;
         m_histEnergy = SumArray(profile, 0, n - 1);
     }
+    m_histPeakValue = NumberOf(GeneralSingle(m_histPeak));
+    m_histEnergyValue = NumberOf(GeneralDouble(m_histEnergy));
     targetPeak = GeneralSingle(m_histPeak);
     targetEnergy = GeneralDouble(m_histEnergy);
     FollowTargets(true);
@@ -58,7 +60,7 @@ std::string LoadAdjustTargets::HistLFText() const {
 void LoadAdjustTargets::FollowTargets(bool peakEdited) {
     const double peak = NumberOf(targetPeak);
     const double energy = NumberOf(targetEnergy);
-    const double before = peakEdited ? m_histPeak : m_histEnergy;
+    const double before = peakEdited ? m_histPeakValue : m_histEnergyValue;
     if (peak >= 1 && before >= 1) {
         targetLF = GeneralDouble(energy / (peak * static_cast<double>(m_profile.size())));
         (peakEdited ? peakPct : energyPct) = OneDecimalPct(100.0 * (peakEdited ? peak : energy) / before);
@@ -71,7 +73,7 @@ void LoadAdjustTargets::SetPeakScroll(int v) {
     const double n = static_cast<double>(m_profile.size());
     for (;; --v) {
         v = std::max(-100, std::min(99, v));
-        const double peak = std::nearbyint(m_histPeak * (100 - v) * 0.01);
+        const double peak = std::nearbyint(m_histPeakValue * (100 - v) * 0.01);
         if (peak * n < NumberOf(targetEnergy) && v > -100) {
             m_prompt.MessageBox("Load factor exceedings 1.0! Last peak reduction is cancelled!");
             continue;
@@ -88,7 +90,7 @@ void LoadAdjustTargets::SetEnergyScroll(int v) {
     const double n = static_cast<double>(m_profile.size());
     for (;; ++v) {
         v = std::max(-100, std::min(99, v));
-        const double energy = std::nearbyint(m_histEnergy * (100 - v) * 0.01);
+        const double energy = std::nearbyint(m_histEnergyValue * (100 - v) * 0.01);
         if (energy > NumberOf(targetPeak) * n && v < 99) {
             m_prompt.MessageBox("Load factor exceedings 1.0! Last energy increase is cancelled!");
             continue;
@@ -111,9 +113,9 @@ void LoadAdjustTargets::TypedEnergy(const std::string& text) {
     FollowTargets(false);
 }
 
-void LoadAdjustTargets::TypedHistPeak(const std::string& text) { m_histPeak = static_cast<float>(NumberOf(text)); }
+void LoadAdjustTargets::TypedHistPeak(const std::string& text) { m_histPeakValue = NumberOf(text); }
 
-void LoadAdjustTargets::TypedHistEnergy(const std::string& text) { m_histEnergy = NumberOf(text); }
+void LoadAdjustTargets::TypedHistEnergy(const std::string& text) { m_histEnergyValue = NumberOf(text); }
 
 bool LoadAdjustTargets::Adjust(bool atSmallest) {
     m_adjusted.assign(m_profile.size(), 0.0f);

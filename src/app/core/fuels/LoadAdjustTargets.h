@@ -56,6 +56,9 @@ private:
     const std::vector<float>& m_profile;
     float m_histPeak = 0;
     double m_histEnergy = 0;
+    // The numbers the boxes before adjustment stand for: the bars and the
+    // percentages take the value of the box's text.
+    double m_histPeakValue = 0, m_histEnergyValue = 0;
     int m_peakScroll = 0, m_energyScroll = 0;
     bool m_acceptEnabled = false;
     std::vector<float> m_adjusted;

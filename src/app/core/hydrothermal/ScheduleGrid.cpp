@@ -1,5 +1,6 @@
 #include "app/core/hydrothermal/ScheduleGrid.h"
 
+#include "app/core/shell/PublicText.h"
 #include "app/core/simsetup/GeneralNumber.h"
 #include "common/db/Statement.h"
 
@@ -65,7 +66,7 @@ void ScheduleGrid::ShowInputType(int type) {
 
 std::string ScheduleGrid::EnterValue(int row, int column, const std::string& typed) {
     double v = 0;
-    if (!Number(typed, v)) return "Please input numeric value!";
+    if (!IsNumericText(typed) || !Number(typed, v)) return "Please input numeric value!";
     if (v < 0) return "Please input positive value!";
     const std::string text = GeneralSingle(static_cast<float>(v));
     for (int i = 0; i < static_cast<int>(m_cells.size()); ++i)

@@ -6,6 +6,8 @@
 
 #include "app/core/postcont/GSFReport.h"
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/ShellErrors.h"
+#include "app/prompt/Prompt.h"
 
 namespace tq::app {
 
@@ -52,30 +54,43 @@ void ApplyGSFBlock(const AutoSettings& s, GSFReport& report) {
     report.constraintsAsRows = s.reportingFormat != "Injections as Rows";
 }
 
-void ReplayGSF(const AutoSettings& s, AppContext& context, ReplayContext& replay) {
+void ReplayGSF(const AutoSettings& s, AppContext& context, Prompt& prompt, ReplayContext& replay) {
     if (replay.status) replay.status(replay.afterRun ? "GSF exporting ..." : "", "GSF exporting ...");
+    // The form's own boxes; unattended they are log lines and the block
+    // counts as not completed.
+    const auto box = [&](const std::string& text, MsgIcon icon, const std::string& title) {
+        prompt.MessageBox(text, MsgButtons::OK, icon, title);
+        if (replay.unattended) replay.notCompleted.push_back("GSF block: " + text);
+    };
+    // Every block loads GSF.bin as the form does when it opens.
+    GSFReport report;
+    const std::string loaded = report.Load(context.CaseConnection, context.CasePath);
+    if (!loaded.empty()) return box(loaded, MsgIcon::None, {});
     // Only a "Report" block writes the report; another export writes nothing.
     if (s.exportKind != "Report") return;
     if (s.outputPath.empty()) {
         replay.log.Line("The GSF block names no output file.");
         return;
     }
-    GSFReport report;
-    const std::string loaded = report.Load(context.CaseConnection, context.CasePath);
-    if (!loaded.empty()) {
-        replay.log.Line(loaded);
-        return;
-    }
     ApplyGSFBlock(s, report);
-    if (const std::string stop = report.CheckFlags(); !stop.empty()) {
-        replay.log.Line(stop);
-        return;
+    if (const std::string stop = report.CheckFlags(); !stop.empty()) return box(stop, MsgIcon::Exclamation, {});
+    std::string warning;
+    try {
+        warning = report.Write(s.outputPath, "Default");  // the block does not record the GSF selection
+    } catch (const std::exception& e) {
+        // The report's own error box; the replay goes on.
+        return box("Error Occured. Err=" + ErrorDescription(e), MsgIcon::None, {});
     }
-    report.Write(s.outputPath, "Default");  // the block does not record the GSF selection
+    if (!warning.empty()) prompt.MessageBox(warning, MsgButtons::OK, MsgIcon::Information, "Warning");
 }
 
-void RegisterGSFReplay(ReplayRegistry& registry, AppContext& context) {
-    registry.Register("GSF", [&context](const AutoSettings& s, ReplayContext& r) { ReplayGSF(s, context, r); });
+void RegisterGSFReplay(ReplayRegistry& registry, AppContext& context, Prompt& prompt, bool logBoxes) {
+    registry.Register("GSF", [&context, &prompt, logBoxes](const AutoSettings& s, ReplayContext& r) {
+        if (!logBoxes && !r.unattended) return ReplayGSF(s, context, prompt, r);
+        ReplayLog& log = r.log;
+        HeadlessPrompt boxes([&log](const std::string& text) { log.Line("GSF block: " + text); });
+        ReplayGSF(s, context, boxes, r);
+    });
 }
 
 }  // namespace tq::app

@@ -8,6 +8,7 @@
 namespace tq::app {
 
 class GSFReport;
+class Prompt;
 
 // Takes the block's items into the report's lists (loaded from GSF.bin):
 // each list becomes the block's items of that list in the block's order,
@@ -18,12 +19,14 @@ class GSFReport;
 void ApplyGSFBlock(const AutoSettings& s, GSFReport& report);
 
 // One GSF block whose export is "Report": loads GSF.bin of the case,
-// applies the block and writes the report to the block's "File Name"; a
-// missing file, no flagged constraint or injection, or a failed write is a
-// log line. A block of another export writes nothing.
-void ReplayGSF(const AutoSettings& s, AppContext& context, ReplayContext& replay);
+// applies the block and writes the report to the block's "File Name". An
+// unreadable GSF.bin, no flagged constraint or injection, or a failed write
+// shows the report form's box on `prompt` and the replay goes on. A block
+// of another export writes nothing.
+void ReplayGSF(const AutoSettings& s, AppContext& context, Prompt& prompt, ReplayContext& replay);
 
-// Registers ReplayGSF for "GSF" blocks.
-void RegisterGSFReplay(ReplayRegistry& registry, AppContext& context);
+// Registers ReplayGSF for "GSF" blocks. Unattended replays, and every replay
+// with logBoxes, write the boxes to the replay log ("GSF block: <text>").
+void RegisterGSFReplay(ReplayRegistry& registry, AppContext& context, Prompt& prompt, bool logBoxes = false);
 
 }  // namespace tq::app

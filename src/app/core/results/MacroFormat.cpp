@@ -29,10 +29,9 @@ bool ParseBool(const std::string& text) {
     const std::string u = ToUpperAscii(TrimCopy(text, " "));
     if (u == "TRUE") return true;
     if (u == "FALSE") return false;
-    char* end = nullptr;
-    const double v = std::strtod(u.c_str(), &end);
-    if (end == u.c_str() || *end != '\0') throw ValueError("\"" + text + "\" is not True or False.");
-    return v != 0.0;
+    // A number written in decimals: hexadecimal, "INF" or "NAN" are no Boolean.
+    if (!IsNumericText(u)) throw ValueError("\"" + text + "\" is not True or False.");
+    return std::strtod(u.c_str(), nullptr) != 0.0;
 }
 
 int ParseYear(const std::string& text) {
@@ -305,9 +304,12 @@ void MacroReader::Read(std::istream& in, const BlockHandler& onBlock) {
             // Every start line names the type: from the second character to
             // the first space; a line without a space has none. The values
             // read so far stay.
+            const bool inside = open;
             const auto blank = line.find(' ');
             s.blockType = blank == std::string::npos ? std::string() : TrimCopy(line.substr(1, blank - 1), " ");
             open = true;
+            // Outside a block a start line only opens one.
+            if (!inside) continue;
         }
         if (!open) continue;
         if (line.find("End>") != std::string::npos) {

@@ -184,8 +184,17 @@ inline app::hydro::CoordinationOutcome RunCoordination(app::AppContext& context,
 inline void ConnectCellEntry(QObject* self, QTableWidget* input, app::Prompt& prompt, std::function<bool()> ready,
                              std::function<std::string(int, int, const std::string&)> enterValue,
                              std::function<void()> show) {
+    // The text of a cell, a stage heading (row -1) or a plant name (column -1).
+    const auto textAt = [input](int row, int column) {
+        const QTableWidgetItem* item = row < 0    ? input->horizontalHeaderItem(column)
+                                       : column < 0 ? input->verticalHeaderItem(row)
+                                                    : input->item(row, column);
+        return item ? item->text() : QString();
+    };
     auto enter = [=, &prompt](int row, int column, const char* question) {
         if (!ready()) return;
+        // A cell without text takes no value.
+        if (textAt(row, column).isEmpty()) return;
         auto typed = prompt.InputBox(question);
         if (!typed || typed->empty()) return;
         std::string message = enterValue(row, column, *typed);

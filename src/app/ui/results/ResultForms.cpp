@@ -72,7 +72,7 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
     // chart windows.
     auto charts = std::make_shared<QtChartWindows>(prompt, parent);
     app::RegisterElementReplays(*registry, context, prompt, charts);
-    app::RegisterGSFReplay(*registry, context);
+    app::RegisterGSFReplay(*registry, context, prompt);
     // "New On/Off Peak Pattern" of the result forms opens the time-of-use
     // and holiday settings.
     app::FormOpeners* all = &openers;
@@ -126,7 +126,7 @@ std::shared_ptr<app::ReplayRegistry> RegisterCommandLineReplay(app::AppContext& 
     auto registry = std::make_shared<app::ReplayRegistry>();
     app::RegisterReportReplays(*registry, {}, context.folders.programs);
     app::RegisterElementReplays(*registry, context, prompt, std::make_shared<QtChartWindows>(prompt, nullptr), true);
-    app::RegisterGSFReplay(*registry, context);
+    app::RegisterGSFReplay(*registry, context, prompt, true);
     openers.services.runAutomaticOutput = [&context, registry](const std::string& folder, const std::string& file,
                                                                bool afterRun, bool) {
         return app::RunAutomaticOutput(context, *registry, folder + file, afterRun, {}, true);

@@ -764,6 +764,23 @@ TEST_F(HydroThermalUi, LongTermFormKeepsEditsAndWritesItsInputOnClose) {
     EXPECT_EQ(lines[3], "Hydro Inflow (kcfs),Lower,2,9,9,9,");
 }
 
+TEST_F(HydroThermalUi, LongTermFormAsksNothingOnAPlantWithoutName) {
+    m_context.CaseConnection.Execute("UPDATE HydroPlant SET PlantName = '' WHERE PlantID = 2");
+    auto form = ui::MakeLongTermForm(nullptr, m_context, m_prompt, m_openers);
+    auto* input = form->findChild<QTableWidget*>("MSFGLTInput");
+    ASSERT_EQ(input->rowCount(), 2);
+    ASSERT_TRUE(input->verticalHeaderItem(1)->text().isEmpty());
+    m_prompt.QueueText(std::string("9"));
+    emit input->verticalHeader()->sectionDoubleClicked(1);
+    EXPECT_EQ(m_prompt.PendingAnswers(), 1u);  // no value asked for
+    EXPECT_EQ(input->item(1, 0)->text(), "0");
+    // The named plant's row takes the value.
+    emit input->verticalHeader()->sectionDoubleClicked(0);
+    EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+    EXPECT_EQ(input->item(0, 2)->text(), "9");
+    form->close();
+}
+
 namespace {
 
 // Inputs that let the fixture case schedule: inflow, head and storage limits.
