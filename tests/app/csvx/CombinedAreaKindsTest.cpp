@@ -167,10 +167,10 @@ TEST_F(CombinedAreaExchange, IdentifierWithAFraction) {
               "3:1:2:integer");
 }
 
-// The identifier of either file is read for the number it starts with, and
-// a new combined area may take any name but another one's (blanks around
-// and case aside). A record that adds nothing is logged, the import goes on.
-TEST_F(CombinedAreaExchange, IdentifiersAreLenientAndOnlyAnotherOnesNameIsRefused) {
+// The identifier of either file is a number: a text that starts with one is
+// refused. A new combined area may take any name but another one's (blanks
+// around and case aside).
+TEST_F(CombinedAreaExchange, IdentifiersAreNumbersAndOnlyAnotherOnesNameIsRefused) {
     const std::string general = "\"CombinedAreaRegion_General\",\"x\"";
     const std::string assignment = "\"CombinedAreaRegion_Assignment\",\"x\"";
     const auto generalLine = [](const std::string& id, const std::string& name) {
@@ -184,15 +184,15 @@ TEST_F(CombinedAreaExchange, IdentifiersAreLenientAndOnlyAnotherOnesNameIsRefuse
         const char* check;   // a query
         const char* result;  // its text after the import
     } cases[] = {
-        {"an identifier followed by text updates its combined area", true, {generalLine("3x", "All2")},
-         Outcome::Imported, "SELECT group_concat(CombinedAreaRegionID || Name) FROM CombinedAreaRegion", "1EastNorth,3All2"},
+        {"an identifier followed by text is refused", true, {generalLine("3x", "All2")},
+         Outcome::Failed, "SELECT group_concat(CombinedAreaRegionID || Name) FROM CombinedAreaRegion", "1EastNorth,3All"},
         {"a name that only looks like another's", true, {generalLine("7", "EastNort\xD0\xBD")}, Outcome::Imported,
          "SELECT count(*) FROM CombinedAreaRegion", "3"},
         {"another's name, case and blanks aside", true, {generalLine("7", " eastnorth ")}, Outcome::Failed,
          "SELECT count(*) FROM CombinedAreaRegion", "2"},
-        {"a member whose identifier is no number names no combined area", false,
-         {"abc,\"EastNorth\",\"Region\",\"West\""}, Outcome::Rejected,
-         "SELECT count(*) FROM CombinedAreaRegionDefinition", "0"},
+        {"a member whose identifier is no number is refused", false,
+         {"abc,\"EastNorth\",\"Region\",\"West\""}, Outcome::Failed,
+         "SELECT count(*) FROM CombinedAreaRegionDefinition", "5"},
         {"a member given twice", false, {"1,\"EastNorth\",\"Region\",\"West\"", "1,\"EastNorth\",\"Region\",\"West\""},
          Outcome::Failed, "SELECT count(*) FROM CombinedAreaRegionDefinition", "5"},
     };

@@ -227,11 +227,11 @@ void RegisterCombinedAreaKinds(Catalogue& c) {
                    {{.column = 1, .what = "combined area or region",
                      .existing = "SELECT Name, CombinedAreaRegionID FROM CombinedAreaRegion", .keyColumn = 0,
                      .lookAlikes = false}});
-    // The identifier is read for the number it starts with (a text that is
-    // none is the reader's); a number is within the column's range.
+    // The identifier is a number within the column's range: a text such as
+    // "3x" is refused, naming file, line and column, so that no line meant for
+    // none updates combined area 3.
     AddFieldRules("CombinedAreaRegionGeneralCsv", {{.column = 0, .name = "CombinedAreaRegionID", .check = FieldCheck::Rounded,
-                                                    .nullable = true, .low = kLongLow, .high = kLongHigh,
-                                                    .stored = "CombinedAreaRegion.CombinedAreaRegionID"}});
+                                                    .nullable = true, .low = kLongLow, .high = kLongHigh}});
     {
         // A member is given once to a combined area or region.
         RecordRules rules;
@@ -240,8 +240,7 @@ void RegisterCombinedAreaKinds(Catalogue& c) {
     }
     AddFieldRules("CombinedAreaRegionAssignmentCsv", {{.column = 0, .name = "CombinedAreaRegionID",
                                                        .check = FieldCheck::Rounded, .nullable = true,
-                                                       .low = kLongLow, .high = kLongHigh,
-                                                       .stored = "CombinedAreaRegionDefinition.CombinedAreaRegionID"}});
+                                                       .low = kLongLow, .high = kLongHigh}});
     c.RegisterReader("CombinedAreaRegionGeneralCsv", ImportCombinedAreaRegionGeneral, 5);
     c.RegisterWriter("CombinedAreaRegionGeneralCsv", ExportCombinedAreaRegionGeneral);
     c.RegisterReader("CombinedAreaRegionAssignmentCsv", ImportCombinedAreaRegionAssignment, 5);

@@ -226,7 +226,7 @@ public:
         m_curveGrid = MakeTable(this, curveHeaders, "MSFGEmissionForSingleUnit");
         m_curveGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
                                      QAbstractItemView::SelectedClicked);
-        AcceptCellKeys(m_curveGrid, "GridText");
+        AcceptCellKeys(m_curveGrid, "GridText", true);
         for (int c = 0; c < curveHeaders.size(); ++c) m_curveGrid->setColumnWidth(c, c < 2 ? 130 : (c == 3 ? 70 : 50));
         ul->addWidget(m_curveGrid);
         layout->addWidget(unitBox, 1);
@@ -235,7 +235,7 @@ public:
         m_groupGrid = MakeTable(this, {"Emission Group", "Emission Type", "Percentage"}, "EmissionGroupGrid");
         m_groupGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
                                      QAbstractItemView::SelectedClicked);
-        AcceptCellKeys(m_groupGrid, "EmissionGroupText");
+        AcceptCellKeys(m_groupGrid, "EmissionGroupText", true);
         m_groupGrid->setColumnWidth(0, 180);
         m_groupGrid->setColumnWidth(1, 140);
         gl->addWidget(m_groupGrid);

@@ -16,8 +16,8 @@ namespace {
 // "1,234.00") stays editable.
 class CellKeysDelegate : public QStyledItemDelegate {
 public:
-    CellKeysDelegate(QObject* parent, QString editorName)
-        : QStyledItemDelegate(parent), m_editorName(std::move(editorName)) {}
+    CellKeysDelegate(QObject* parent, QString editorName, bool textBoxKeys)
+        : QStyledItemDelegate(parent), m_editorName(std::move(editorName)), m_textBoxKeys(textBoxKeys) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
@@ -29,6 +29,9 @@ public:
 protected:
     bool eventFilter(QObject* editor, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (m_textBoxKeys && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape))
+                return true;
             const QString typed = static_cast<QKeyEvent*>(event)->text();
             if (typed.size() == 1 && typed[0].isPrint() && !typed[0].isLetterOrNumber() && typed != "-" &&
                 typed != "." && typed != "/")
@@ -39,12 +42,13 @@ protected:
 
 private:
     QString m_editorName;
+    bool m_textBoxKeys;
 };
 
 }  // namespace
 
-void AcceptCellKeys(QAbstractItemView* grid, const char* editorName) {
-    grid->setItemDelegate(new CellKeysDelegate(grid, editorName ? QString(editorName) : QString()));
+void AcceptCellKeys(QAbstractItemView* grid, const char* editorName, bool textBoxKeys) {
+    grid->setItemDelegate(new CellKeysDelegate(grid, editorName ? QString(editorName) : QString(), textBoxKeys));
 }
 
 }  // namespace tq::ui

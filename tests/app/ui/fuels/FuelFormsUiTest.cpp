@@ -691,6 +691,15 @@ TEST_F(FuelFormsUi, TheGridEditorsTakeOnlyTheirKeys) {
         QTest::keyClick(editor, Qt::Key_Home);
         QTest::keyClick(editor, Qt::Key_Delete);
         EXPECT_EQ(editor->text(), "25x-.7");
+        // Enter and Escape are dropped too: the box stays open with its text,
+        // which goes back into the cell when the current cell changes.
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->text(), "25x-.7");
+        EXPECT_TRUE(form->isVisible());
+        grid->setCurrentCell(1, column);
+        EXPECT_EQ(grid->item(0, column)->text(), "25x-.7");
         grid->setCurrentCell(-1, -1);
     }
     form->reject();
