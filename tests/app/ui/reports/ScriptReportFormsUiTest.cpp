@@ -268,7 +268,8 @@ TEST_F(ScriptReportsUi, GenerationReportTicksPythonBoxForTheNumberOne) {
     }
 }
 
-// The file name loses its blanks at either end only; the scope options
+// The file name loses its blanks at either end only (a tab stays and is
+// refused in a file name); the scope options
 // enable the region list for "Region" and "Area" and disable it for
 // "Whole System", whose command line still carries the regions selected.
 TEST_F(ScriptReportsUi, GenerationReportTrimsBlanksAndKeepsRegionSelections) {
@@ -286,14 +287,19 @@ TEST_F(ScriptReportsUi, GenerationReportTrimsBlanksAndKeepsRegionSelections) {
     EXPECT_FALSE(list->isEnabled());
     EXPECT_TRUE(list->item(0)->isSelected());
     form.findChild<QListWidget*>("lstGen")->item(1)->setSelected(true);
+    // A tab is no blank: the name keeps it and is refused, nothing starts.
     form.findChild<QLineEdit*>("txtFileName")->setText("  \tGen  ");
-    m_script.output = Workbook("\tGen");
-    EXPECT_EQ(form.Generate(), Workbook("\tGen"));
+    m_script.output = Workbook("Gen");
+    EXPECT_EQ(form.Generate(), "");
+    EXPECT_NE(form.Failure().find("control character"), std::string::npos) << form.Failure();
+    EXPECT_TRUE(m_script.started.empty());
+    form.findChild<QLineEdit*>("txtFileName")->setText("  Gen  ");
+    EXPECT_EQ(form.Generate(), Workbook("Gen")) << form.Failure();
     ASSERT_EQ(m_script.started.size(), 1u);
     EXPECT_EQ(m_script.started.back(),
               (std::vector<std::string>{app::PythonProgram(), (m_app / "Trevasco.py").string(), m_folder.string(),
-                                        "\tGen", "Total", region, "change", "ST"}));
-    EXPECT_EQ(m_opened, Workbook("\tGen"));
+                                        "Gen", "Total", region, "change", "ST"}));
+    EXPECT_EQ(m_opened, Workbook("Gen"));
 }
 
 // A replayed report that writes no workbook fails its block when the
