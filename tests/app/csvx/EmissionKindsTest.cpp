@@ -125,6 +125,32 @@ TEST_F(EmissionExchange, TypesAndFuelRates) {
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
+// The readers drop blanks around a word; a tab inside the quotes is part of
+// the text: "\ttrue" is not TRUE, "\tYES" not YES, and a group keeps it in
+// its name.
+TEST_F(EmissionExchange, OnlyBlanksAroundQuotedWordsAreDropped) {
+    const std::string types = WriteFile("t.csv", {"\"EMISSION_TYPE\",\"x\"", "n", "e", "h",
+                                                  "7,Hg,\" TRUE \",\" Fuel Based \"",
+                                                  "8,Pb,\"\ttrue\",\"fuel based\t\""});
+    ASSERT_EQ(Import("EmissionTypeCsv", types), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(ID || Name || Monitor || Type, ';') FROM EmissionType").AsText(),
+              "7Hg-10;8Pb01");
+    m_db.ExecuteScript("INSERT INTO EmissionType (ID, Name, Monitor, Type) VALUES (0, 'SO2', -1, 0);");
+    const std::string groups = WriteFile("g.csv", {"\"EMISSION_GROUP\",\"x\"", "1", "2", "3", "4", "5", "\"\"", "h",
+                                                   "9,\" \tWest \",\"SO2\",\"U10\",0.4"});
+    ASSERT_EQ(Import("EmissionGroupCsv", groups), Outcome::Imported) << LogText();
+    EXPECT_EQ(m_db.Scalar("SELECT EmGroupName FROM EmissionGroupDef").AsText(), "\tWest");
+    const std::string allowances =
+        WriteFile("a.csv", {"\"EMISSION_ALLOWANCE\",\"x\"", "1", "2", "3", "\"\",\"\"", "h",
+                            "2,\"SYSTEM\",0,\" yes \",1,\"1/1/2020\",\"1/2/2020\",0,0",
+                            "2,\"SYSTEM\",1,\"\tYES\",1,\"1/1/2020\",\"1/2/2020\",0,0"});
+    ASSERT_EQ(Import("EmissionAllowanceCsv", allowances), Outcome::Imported) << LogText();
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(EmType || ':' || Enforced, ';') FROM (SELECT * FROM EmissionAllowance "
+                          "ORDER BY EmType)")
+                  .AsText(),
+              "0:-1;1:0");
+}
+
 TEST_F(EmissionExchange, GroupsThroughThePublicReader) {
     const std::string file =
         WriteFile("g.csv", {"\"EMISSION_GROUP\",\"x\"", "1", "2", "3", "4", "5", "\"\"", "h", "9,\" West \",\"SO2\",\"U10\",0.4",

@@ -219,5 +219,33 @@ TEST_F(LossAndConditionalExchange, ConditionalConstraintsAreCheckedWholeBeforeAn
     EXPECT_EQ(m_db.Scalar("SELECT Coefficient FROM ConditionalConstraint").AsDouble(), 0.1);
 }
 
+// The readers drop blanks around a word; a tab inside the quotes is part
+// of the text: the flag "\tTRUE" is no TRUE, the type "\tAREA" no AREA.
+TEST_F(LossAndConditionalExchange, OnlyBlanksAroundQuotedWordsAreDropped) {
+    const std::string head[] = {"\"LOSS_MONITOR\",\"x\"", "\"\",\"n\"", "\"\"", "\"h\""};
+    struct Case {
+        const char* flag;
+        int monitored;
+    };
+    const Case cases[] = {{"\" true \"", -1}, {"\"TRUE\"", -1}, {"\"\tTRUE\"", 0}, {"\"TRUE\t\"", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        std::vector<std::string> lines(std::begin(head), std::end(head));
+        lines.push_back(std::string("EAST_Area,") + c.flag);
+        ASSERT_EQ(Import("LossMonitorCsv", WriteFile("t.csv", lines)), Outcome::Imported) << LogText();
+        EXPECT_EQ(m_db.Scalar("SELECT Monitored FROM LossInterface").AsInt64(), c.monitored);
+    }
+    EXPECT_EQ(Import("ConditionalConstraintCsv", WriteFile("tab.csv", {"h", "N,if,1,\"\tAREA\",load,EAST,1"})),
+              Outcome::Rejected);
+    EXPECT_EQ(LogText(), "tab.csv line 2, column 4:  No support for Type '\tAREA' from record: Nif1\tAREAloadEAST1\r\n");
+    ASSERT_EQ(Import("ConditionalConstraintCsv",
+                     WriteFile("ok.csv", {"h", "\" N\t \",\"\tif \",\" 2\t\", AREA ,\"\tload\",EAST,1"})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT Name || '|' || IFTHEN || '|' || EquationID || '|' || ElementType || '|' || "
+                          "ElementAttribute FROM ConditionalConstraint")
+                  .AsText(),
+              "N\t|\tIF|2\t|AREA|\tLOAD");
+}
+
 }  // namespace
 }  // namespace tq::test

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -291,6 +292,50 @@ TEST(ExportEpc, HeaderBusesAndSectionOrder) {
 
 // A null case value that a typed field of a line record would hold ends the
 // line section with its box (never written as 0); the export goes on.
+// BusAngle.bin is read for as many records as the case has buses: what
+// follows them (a repeated bus, a cut record) is not read; a file cut inside
+// those records stops the export.
+TEST(ExportEpc, BusAnglesAreReadForAsManyRecordsAsBuses) {
+    Fixture f;
+    f.Bus(1, 1);
+    f.Bus(2, 2);
+    f.Bus(5, 3);
+    f.Store(Section("bus data", {BusRec(1, 2), BusRec(5, 1)}));
+    Hour h;
+    h.areaLoads = {0};
+    h.angles = {{1, -4.5f, 1}, {2, 1.25f, 2}, {5, 0.0f, 3}, {1, 9.0f, 2}};
+    const std::string angles = f.c.context.caseFolder + "/BusAngle.bin";
+    struct Case {
+        const char* what;
+        std::size_t keep;  // bytes kept of the four records (and 5 more bytes when 53)
+        int result;
+        const char* rows;
+    } cases[] = {{"a fourth record and 5 more bytes", 53, 0, "1|-4.5|1\n2|1.25|2\n5|0|3\n"},
+                 {"three records", 36, 0, "1|-4.5|1\n2|1.25|2\n5|0|3\n"},
+                 {"two records", 24, 0, "1|-4.5|1\n2|1.25|2\n5|0|0\n"},
+                 {"cut inside the third record", 30, 1, nullptr}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        WriteHour(f.c, 100, h);
+        if (k.keep > 48) std::ofstream(angles, std::ios::binary | std::ios::app) << "abcde";
+        else ASSERT_EQ(truncate(angles.c_str(), static_cast<off_t>(k.keep)), 0);
+        ExportPSLF exporter(f.c.context);
+        f.c.host.messages.clear();
+        EXPECT_EQ(exporter.ExportPLSF(f.c.context.caseFolder + "/out.epc", {2010, 1, 5}, 100, "16"), k.result)
+            << exporter.ErrorMessage();
+        if (k.result != 0) {
+            ASSERT_FALSE(f.c.host.messages.empty());
+            EXPECT_NE(f.c.host.messages.back().find("ends inside a record"), std::string::npos)
+                << f.c.host.messages.back();
+            continue;
+        }
+        EXPECT_EQ(f.c.Rows("SELECT BusID, CurAngle, CurType FROM Bus ORDER BY BusID"), k.rows);
+        const auto buses = SectionLines(Lines(f.c.Read("out.epc")), "bus");
+        ASSERT_EQ(buses.size(), 3u);
+        EXPECT_EQ(Token(buses[0], 5), "1");
+    }
+}
+
 TEST(ExportEpc, ANullLineValueEndsTheBranchSection) {
     for (const char* update : {"UPDATE Branch SET R = NULL WHERE BranchID = 2",
                                "UPDATE Branch SET RateA = NULL WHERE BranchID = 1"}) {

@@ -85,8 +85,9 @@ Outcome ImportEmissionType(ExchangeEnv& env, const CatalogueEntry& e, const std:
         EmptyTable(env.db, "EmissionType");
         Fields f;
         while (s.file.ReadRecord(4, f)) {
-            const bool monitor = ToLowerAscii(Trim(f[2])) == "true";
-            const int type = ToLowerAscii(Trim(f[3])) == "fuel based" ? 0 : 1;
+            // Blanks around a word are dropped; a tab inside the quotes stays part of it.
+            const bool monitor = ToLowerAscii(TrimCopy(f[2], " ")) == "true";
+            const int type = ToLowerAscii(TrimCopy(f[3], " ")) == "fuel based" ? 0 : 1;
             env.db.Execute("INSERT INTO EmissionType (ID, Name, Monitor, Type) VALUES (?1, ?2, ?3, ?4)",
                            {Int16At(s, f, 0, "EmissionID"), f[1], monitor, type});
         }
@@ -248,7 +249,7 @@ Outcome ImportEmissionAllowance(ExchangeEnv& env, const CatalogueEntry& e, const
         EmptyTable(env.db, "EmissionAllowance");
         Fields f;
         while (s.file.ReadRecord(9, f)) {
-            if (Trim(f[0]).empty()) continue;
+            if (TrimCopy(f[0], " ").empty()) continue;
             std::int32_t type = 0;
             try {
                 type = ToLong(f[0]);
@@ -282,8 +283,9 @@ Outcome ImportEmissionAllowance(ExchangeEnv& env, const CatalogueEntry& e, const
             }
             env.db.Execute("INSERT INTO EmissionAllowance (EmGroupID, EmGroupType, EmType, Enforced, [Allowance(Ton)], "
                            "StartDate, EndDate, [Tolerance(%)], CreditCost) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-                           {*group, type, emType, IsYesWordField(f[3]), SingleGeneral(NumberAt(s, f, 4, "Allowance")),
-                            start, end, SingleGeneral(NumberAt(s, f, 7, "Tolerance")),
+                           {*group, type, emType, EqualsNoCase(TrimCopy(f[3], " "), "YES"),
+                            SingleGeneral(NumberAt(s, f, 4, "Allowance")), start, end,
+                            SingleGeneral(NumberAt(s, f, 7, "Tolerance")),
                             SingleGeneral(NumberAt(s, f, 8, "CreditCost"))});
         }
     });
@@ -355,7 +357,7 @@ Outcome ImportEmissionGroup(ExchangeEnv& env) {
             "INSERT INTO EmissionGroup (EmGroupID, EmissionID, GeneratorKey, Percentage) VALUES (?1, ?2, ?3, ?4)");
         Fields f;
         while (s.file.ReadRecord(5, f)) {
-            if (Trim(f[0]).empty()) continue;
+            if (TrimCopy(f[0], " ").empty()) continue;
             std::int32_t id = 0;
             try {
                 id = ToLong(f[0]);
@@ -374,7 +376,7 @@ Outcome ImportEmissionGroup(ExchangeEnv& env) {
             }
             if (defined.insert(id).second) {
                 addDef.Reset();
-                addDef.BindAll({id, Trim(f[1]), *type});
+                addDef.BindAll({id, TrimCopy(f[1], " "), *type});
                 addDef.Execute();
             }
             addMember.Reset();
@@ -485,7 +487,7 @@ void RegisterEmissionKinds(Catalogue& c) {
     c.RegisterWriter("UnitEmissionRateCsv", ExportUnitEmissionRate);
     // A group or allowance line without its first field is not stored.
     for (const char* kind : {"EmissionGroupCsv", "EmissionAllowanceCsv"})
-        PassOver(kind, [](const std::vector<std::string>& f) { return f.empty() || Trim(f[0]).empty(); });
+        PassOver(kind, [](const std::vector<std::string>& f) { return f.empty() || TrimCopy(f[0], " ").empty(); });
     c.RegisterReader("EmissionGroupCsv", ImportGroupEntry, 8);
     c.RegisterWriter("EmissionGroupCsv", ExportGroupEntry);
     c.RegisterReader("EmissionAllowanceCsv", ImportEmissionAllowance, 6);

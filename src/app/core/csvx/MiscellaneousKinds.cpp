@@ -133,7 +133,7 @@ Outcome ImportLossMonitor(ExchangeEnv& env, const CatalogueEntry& e, const std::
             // A name longer than its column stops the import.
             CheckFieldWidth(s, "LossInterface", "LossInterfaceName", f[0]);
             add.Reset();
-            add.BindAll({f[0], IsYesWordField(f[1], "TRUE")});
+            add.BindAll({f[0], EqualsNoCase(TrimCopy(f[1], " "), "TRUE")});
             add.Execute();
         }
     });
@@ -178,7 +178,7 @@ Outcome ImportConditionalConstraint(ExchangeEnv& env, const CatalogueEntry& e, c
         Fields f;
         bool failed = false;
         while (s.file.ReadRecord(7, f)) {
-            const std::string type = ToUpper(Trim(f[3]));
+            const std::string type = ToUpper(TrimCopy(f[3], " "));
             std::string all;
             for (const auto& field : f) all += field;
             if (type == "AREA" || type == "GENERATOR") {
@@ -211,8 +211,10 @@ Outcome ImportConditionalConstraint(ExchangeEnv& env, const CatalogueEntry& e, c
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("Coefficient: ") + err.what());
             }
-            const std::vector<std::string> texts{Trim(f[0]),          ToUpper(Trim(f[1])), Trim(f[2]),
-                                                 ToUpper(Trim(f[3])), ToUpper(Trim(f[4])), f[5]};
+            // Blanks around the texts are dropped; tabs inside the quotes stay.
+            const std::vector<std::string> texts{TrimCopy(f[0], " "),          ToUpper(TrimCopy(f[1], " ")),
+                                                 TrimCopy(f[2], " "),          ToUpper(TrimCopy(f[3], " ")),
+                                                 ToUpper(TrimCopy(f[4], " ")), f[5]};
             // A text longer than its column stops the import.
             for (const auto& [column, text] :
                  {std::pair<const char*, const std::string&>{"Name", texts[0]}, {"IFTHEN", texts[1]},

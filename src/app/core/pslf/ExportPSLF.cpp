@@ -267,8 +267,9 @@ std::map<std::int32_t, BusAngleRow> ReadBusAngles(State& s) {
     const std::int64_t busCount = s.db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64();
     std::vector<BusAngleRow> rows;
     std::string error;
-    if (!ReadBusAngleFile(s.ctx.CaseFile("BusAngle.bin"), rows, error)) throw std::runtime_error(error);
-    if (static_cast<std::int64_t>(rows.size()) > busCount) rows.resize(static_cast<std::size_t>(busCount));
+    // As many records as the case has buses; a shorter file ends the reading.
+    if (!ReadBusAngleFile(s.ctx.CaseFile("BusAngle.bin"), rows, error, static_cast<std::size_t>(busCount)))
+        throw std::runtime_error(error);
     s.db.Execute("CREATE TEMP TABLE IF NOT EXISTS ExportBusAngle (BusID INTEGER PRIMARY KEY, Angle REAL, Type INTEGER)");
     s.db.Execute("DELETE FROM temp.ExportBusAngle");
     db::Statement insert = s.db.Prepare("INSERT OR REPLACE INTO temp.ExportBusAngle (BusID, Angle, Type) VALUES (?, ?, ?)");

@@ -336,21 +336,25 @@ int ResolveGeneratorKeys(db::Connection& db, std::vector<UnitHourResult>& units)
     return missing;
 }
 
-bool ReadBusAngleFile(const std::string& path, std::vector<BusAngleRow>& out, std::string& error) {
+bool ReadBusAngleFile(const std::string& path, std::vector<BusAngleRow>& out, std::string& error,
+                      std::size_t maxRecords) {
     out.clear();
     FileReader in;
     if (!in.TryOpen(path, error)) return false;
     unsigned char record[12];
-    while (in.read(reinterpret_cast<char*>(record), sizeof record)) {
+    while (out.size() < maxRecords) {
+        if (!in.read(reinterpret_cast<char*>(record), sizeof record)) {
+            if (in.gcount() != 0) {
+                error = "Input past end of file: " + path + " ends inside a record";
+                return false;
+            }
+            break;
+        }
         BusAngleRow row;
         row.bus = Int32At(record);
         std::memcpy(&row.angle, record + 4, 4);
         row.type = Int32At(record + 8);
         out.push_back(row);
-    }
-    if (in.gcount() != 0) {
-        error = "Input past end of file: " + path + " ends inside a record";
-        return false;
     }
     return true;
 }

@@ -97,7 +97,9 @@ bool ReadGenForLossFile(const std::string& path, float& total, std::vector<float
 // of those generators; returns the number of keys without a Generator row
 // (their bus becomes 0).
 int ResolveGeneratorKeys(db::Connection& db, std::vector<UnitHourResult>& units);
-// Every record of BusAngle.bin (no header), in file order.
-bool ReadBusAngleFile(const std::string& path, std::vector<BusAngleRow>& out, std::string& error);
+// The records of BusAngle.bin (no header), in file order: every record, or
+// the first maxRecords (what follows them is not read).
+bool ReadBusAngleFile(const std::string& path, std::vector<BusAngleRow>& out, std::string& error,
+                      std::size_t maxRecords = static_cast<std::size_t>(-1));
 
 }  // namespace tq::exchange

@@ -9,6 +9,7 @@
 #include "app/core/results/MacroFormat.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/simsetup/ScriptRunner.h"
+#include "app/core/simsetup/SimsetupText.h"
 #include "common/OpenForWriting.h"
 #include "common/TextCase.h"
 #include "common/db/Statement.h"
@@ -25,7 +26,11 @@ std::optional<bool> ReadUsePythonOption(db::Connection& db) {
     db::Statement st = db.Prepare("SELECT Value FROM SimulationControl WHERE ParameterID = ?");
     st.BindInt64(1, kGenerationParameterID);
     if (!st.Step()) return std::nullopt;
-    return std::string(TrimWhitespace(st.GetText(0))) == "1";
+    // Ticked when the value is the number 1 ("1", "1.0", " 1"); Null or any
+    // other value leaves the box unticked.
+    if (st.IsNull(0)) return false;
+    const std::optional<double> value = ParseNumber(st.GetText(0));
+    return value && *value == 1.0;
 }
 
 void SaveUsePythonOption(db::Connection& db, bool use) {

@@ -452,7 +452,8 @@ std::string GenerationReportForm::Generate() {
     } catch (const std::exception& e) {
         return fail(e.what(), e.what());
     }
-    const std::string name = Trimmed(m_name->text());
+    // Blanks are trimmed from the typed name; tabs and other characters stay.
+    const std::string name(TrimBlanks(S(m_name->text())));
     if (const std::string refused = app::CheckPlainName(name); !refused.empty()) {
         warn(refused);
         m_name->setFocus();

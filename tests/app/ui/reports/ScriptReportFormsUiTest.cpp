@@ -248,6 +248,60 @@ TEST_F(ScriptReportsUi, GenerationReportRunsTrevasco) {
                                         "GenerationBySubtype", "Area", "N1", "S1", "change", "CT", "ST"}));
 }
 
+// "Use Python Script File" is ticked when the stored value is the number 1,
+// whatever its spelling; Null or any other value leaves it unticked.
+TEST_F(ScriptReportsUi, GenerationReportTicksPythonBoxForTheNumberOne) {
+    struct Case {
+        const char* value;  // nullptr: Null
+        bool ticked;
+    };
+    const Case cases[] = {{"1", true}, {"1.0", true}, {" 1", true}, {"1E0", true}, {"0", false},
+                          {"2", false}, {"", false}, {"yes", false}, {nullptr, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "Null");
+        Db().ExecuteScript("DELETE FROM SimulationControl WHERE ParameterID = 112;");
+        Db().Execute("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (112, 'GenerationBySubtype "
+                     "Report If Use Python Script File', ?)",
+                     {c.value ? db::Value(std::string(c.value)) : db::Value()});
+        ui::GenerationReportForm form(m_context, m_prompt);
+        EXPECT_EQ(form.findChild<QCheckBox*>("CheckIfUsePython")->isChecked(), c.ticked);
+    }
+}
+
+// The file name loses its blanks at either end only (a tab stays and is
+// refused in a file name); the scope options
+// enable the region list for "Region" and "Area" and disable it for
+// "Whole System", whose command line still carries the regions selected.
+TEST_F(ScriptReportsUi, GenerationReportTrimsBlanksAndKeepsRegionSelections) {
+    Put("Trevasco.py");
+    ui::GenerationReportForm form(m_context, m_prompt);
+    Hook(form);
+    auto* list = form.findChild<QListWidget*>("lstRegion");
+    EXPECT_FALSE(list->isEnabled());
+    form.findChild<QRadioButton*>("optRegion")->setChecked(true);
+    EXPECT_TRUE(list->isEnabled());
+    ASSERT_GT(list->count(), 0);
+    list->item(0)->setSelected(true);
+    const std::string region = list->item(0)->text().toStdString();
+    form.findChild<QRadioButton*>("optWholeSystem")->setChecked(true);
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_TRUE(list->item(0)->isSelected());
+    form.findChild<QListWidget*>("lstGen")->item(1)->setSelected(true);
+    // A tab is no blank: the name keeps it and is refused, nothing starts.
+    form.findChild<QLineEdit*>("txtFileName")->setText("  \tGen  ");
+    m_script.output = Workbook("Gen");
+    EXPECT_EQ(form.Generate(), "");
+    EXPECT_NE(form.Failure().find("control character"), std::string::npos) << form.Failure();
+    EXPECT_TRUE(m_script.started.empty());
+    form.findChild<QLineEdit*>("txtFileName")->setText("  Gen  ");
+    EXPECT_EQ(form.Generate(), Workbook("Gen")) << form.Failure();
+    ASSERT_EQ(m_script.started.size(), 1u);
+    EXPECT_EQ(m_script.started.back(),
+              (std::vector<std::string>{app::PythonProgram(), (m_app / "Trevasco.py").string(), m_folder.string(),
+                                        "Gen", "Total", region, "change", "ST"}));
+    EXPECT_EQ(m_opened, Workbook("Gen"));
+}
+
 // A replayed report that writes no workbook fails its block when the
 // replay is unattended (the boxes go to the log): the entry point throws
 // naming what failed, so the command line exits 1. A folder at the
