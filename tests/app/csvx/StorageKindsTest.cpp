@@ -135,6 +135,47 @@ TEST_F(StorageExchange, ScheduleWordsAndStops) {
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
+// A field is needed when the reader comes to it: a short line whose unit or
+// profile is unknown gets the name's message, and a line that ends before
+// an unused schedule name is read.
+TEST_F(StorageExchange, ShortLinesFailWhereTheyAreRead) {
+    struct Case {
+        const char* kind;
+        std::string line;
+        const char* box;  // "" when imported
+    };
+    const Case cases[] = {
+        {"DispatchableLoadPHEVGeneralInfoCsv", "Nobody,1", "GeneratorName is not valid: Nobody"},
+        {"DispatchableLoadPHEVGeneralInfoCsv", "PHEV1,1,2,3,4,5,6,7,Area",
+         "System error:n.csv line 3, the line has 9 fields, 10 expected"},
+        {"DispatchableLoadPHEVGeneralInfoCsv", "PHEV1,1,2,3,4,5,6,7,", ""},
+        {"CSPStorageGeneralInfoCsv", "CSP1,1,Wind", "ShapeName is not valid: CSP1"},
+        {"CSPStorageGeneralInfoCsv", "CSP1,1,Solar", "System error:n.csv line 3, the line has 3 fields, 18 expected"},
+        {"CAESGeneralInfoCsv", "CAES1,1,1,1,1,1,1,1,1,1,1,1,Coal", "FuelName is not valid: CAES1"},
+        {"VirtualBidGeneralInfoCsv", "Nobody", "GeneratorName is not valid: Nobody"},
+        {"VirtualBidGeneralInfoCsv", "VB1", "System error:n.csv line 3, the line has 1 fields, 22 expected"},
+        {"VirtualBidGeneralInfoCsv", "VB1,1,4", "System error:n.csv line 3, the line has 3 fields, 22 expected"},
+        // A block's capacity or price left empty is no number.
+        {"VirtualBidGeneralInfoCsv", "VB1,1,,5", "System error:n.csv line 3, Cap0: Type mismatch: '' is not a number"},
+        {"VirtualBidGeneralInfoCsv", "VB1,1,5,#NULL#", "System error:n.csv line 3, Price0: Type mismatch: '#NULL#' is not a number"},
+    };
+    for (const Case& c : cases) {
+        m_prompt.ClearShown();
+        const auto* e = csvx::ExchangeCatalogue().FindKind(c.kind);
+        ASSERT_NE(e, nullptr);
+        const Outcome outcome = Import(c.kind, WriteFile("n.csv", {e->keyword, "h", c.line}));
+        if (std::string(c.box).empty()) {
+            EXPECT_EQ(outcome, Outcome::Imported) << c.line << ": " << m_prompt.Messages().back();
+            continue;
+        }
+        EXPECT_EQ(outcome, Outcome::Failed) << c.line;
+        EXPECT_EQ(m_prompt.Messages().back(), c.box) << c.line;
+    }
+    EXPECT_EQ(m_db.Scalar("SELECT GeneratorKey || ':' || ScheduleMode || ':' || IndexAreaRegion FROM DispatchableLoad_PHEV")
+                  .AsText(),
+              "60:0:0");
+}
+
 // A line's names are resolved before its values are read, each as the line
 // writes it (a blank before a name makes another name); every box comes
 // with the normal pointer.

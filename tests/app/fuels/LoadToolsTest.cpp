@@ -120,6 +120,25 @@ TEST_F(LoadTools, ABaseFileShorterThanItsYearStopsTheRun) {
     EXPECT_FALSE(std::filesystem::exists(FilePath("Load_A1_2021.dat")));
 }
 
+// Only the base year's half-day lines are read: lines after them (here the
+// start of the next year) change nothing.
+TEST_F(LoadTools, CreationReadsOnlyTheBaseYearsLines) {
+    AddAreaProfile(1, "A1", 1, 2018, DayNumbers(2018));
+    auto c = Creator();
+    ASSERT_EQ(c.Create(2018, 2020, false), 1);
+    const std::string plain = ReadAll(FilePath("Load_A1_2020.dat"));
+    std::filesystem::remove(FilePath("Load_A1_2020.dat"));
+    Db().Execute("DELETE FROM LoadAreaLoad WHERE Year = 2020");
+    {
+        std::ofstream more(FilePath("Load_A1_2018.dat"), std::ios::binary | std::ios::app);
+        more << "010119 1                 9    9    9    9    9    9    9    9    9    9    9    9\r\n"
+                "not a load line\r\n";
+    }
+    EXPECT_EQ(c.Create(2018, 2020, false), 1);
+    EXPECT_EQ(m_prompt.Messages().back(), "Load creation has been completed.");
+    EXPECT_EQ(ReadAll(FilePath("Load_A1_2020.dat")), plain);
+}
+
 TEST_F(LoadTools, CreationPercentagesGoThroughTheCsvFile) {
     AddAreaProfile(1, "A1", 1, 2018, DayNumbers(2018));
     auto c = Creator();

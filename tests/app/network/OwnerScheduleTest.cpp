@@ -33,6 +33,12 @@ TEST_F(OwnerScheduleTest, OwnerListCommands) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Owner WHERE Name = 'B'"), 1);
     EXPECT_EQ(RenameOwner(m_db, "B", "O'Brien"), "");
     EXPECT_EQ(ListOwners(m_db).front().second, "O'Brien");
+    // Two owners of one name (as an import may leave them): only the first is renamed.
+    m_db.Execute("INSERT INTO Owner (ID, Name, Type) VALUES (7, 'Twin', 0), (8, 'Twin', 0)");
+    EXPECT_EQ(RenameOwner(m_db, "Twin", "Single"), "");
+    EXPECT_EQ(Count("SELECT ID FROM Owner WHERE Name = 'Single'"), 7);
+    EXPECT_EQ(Count("SELECT ID FROM Owner WHERE Name = 'Twin'"), 8);
+    m_db.Execute("DELETE FROM Owner WHERE ID IN (7, 8)");
 
     m_db.ExecuteScript(
         "INSERT INTO Ownership_Gen (OwnerID, GenKey, Percentage) VALUES (3, 1, 100), (1, 1, 100);"

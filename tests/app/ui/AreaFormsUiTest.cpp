@@ -988,6 +988,9 @@ TEST_F(AreaFormsUi, OwnersFromFirstToLast) {
     auto* list = form.findChild<QTreeWidget*>("ListView1");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->columnWidth(0), 1850 / 15);
+    auto* label = form.findChild<QLabel*>("Label1");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Owner List:");
     m_prompt.QueueText(std::string("Second"));
     ClickButton(&form, "cmdAdd");
     ASSERT_EQ(list->selectedItems().size(), 1);

@@ -87,8 +87,17 @@ ImportSpec PlainSpec(const CatalogueEntry& e) {
     return s;
 }
 
+// A field the line must hold: a shorter line stops the import when the
+// field is first read.
+void Need(ImportSession& s, const Fields& f, std::size_t at, std::size_t expected) {
+    if (at >= f.size())
+        s.Fail("the line has " + std::to_string(f.size()) + " fields, " + std::to_string(expected) + " expected");
+}
+
 // A name that is not found stops the import (rolled back) with its message.
-db::Value Resolve(ImportSession& s, const NameMap& map, const Fields& f, std::size_t at, const std::string& message) {
+db::Value Resolve(ImportSession& s, const NameMap& map, const Fields& f, std::size_t at, const std::string& message,
+                  std::size_t expected) {
+    Need(s, f, at, expected);
     const auto key = map.Find(f[at]);
     if (!key) s.StopAt(static_cast<int>(at), message, MsgIcon::None);
     return *key;
@@ -122,31 +131,30 @@ Outcome ImportUnitTable(ExchangeEnv& env, const CatalogueEntry& e, const std::st
         const std::size_t count = FieldCount(t);
         Fields f;
         while (s.file.ReadPlain(f)) {
-            if (f.size() < count)
-                s.Fail("the line has " + std::to_string(f.size()) + " fields, " + std::to_string(count) + " expected");
-            const db::Value unit = Resolve(s, units, f, 0, "GeneratorName is not valid: " + f[0]);
+            const db::Value unit = Resolve(s, units, f, 0, "GeneratorName is not valid: " + f[0], count);
             // The names first (the unit, the profile or fuel, the schedule's
-            // area or region), then the values.
+            // area or region), then the values; a field is needed when it is read.
             db::Value named;
             db::Value mode(0), index(0);
             std::size_t i = 1;
             for (const auto& c : t.columns) {
                 if (c.kind == Column::Kind::Shape)
-                    named = Resolve(s, shapes, f, i, "ShapeName is not valid: " + f[0]);
+                    named = Resolve(s, shapes, f, i, "ShapeName is not valid: " + f[0], count);
                 else if (c.kind == Column::Kind::Fuel)
-                    named = Resolve(s, fuels, f, i, "FuelName is not valid: " + f[0]);
+                    named = Resolve(s, fuels, f, i, "FuelName is not valid: " + f[0], count);
                 i += c.kind == Column::Kind::Schedule ? 2 : 1;
             }
             i = 1;
             for (const auto& c : t.columns) {
                 if (c.kind == Column::Kind::Schedule) {
+                    Need(s, f, i, count);
                     const std::string word = ToLowerAscii(Trim(f[i]));
                     if (word == "area") {
                         mode = db::Value(1);
-                        index = Resolve(s, areas, f, i + 1, "LoadAreaName is not valid: " + f[0]);
+                        index = Resolve(s, areas, f, i + 1, "LoadAreaName is not valid: " + f[0], count);
                     } else if (word == "region") {
                         mode = db::Value(2);
-                        index = Resolve(s, regions, f, i + 1, "RegionName is not valid: " + f[0]);
+                        index = Resolve(s, regions, f, i + 1, "RegionName is not valid: " + f[0], count);
                     }
                 }
                 i += c.kind == Column::Kind::Schedule ? 2 : 1;
@@ -154,6 +162,7 @@ Outcome ImportUnitTable(ExchangeEnv& env, const CatalogueEntry& e, const std::st
             db::Params values{unit};
             i = 1;
             for (const auto& c : t.columns) {
+                if (c.kind == Column::Kind::Value || c.kind == Column::Kind::Whole) Need(s, f, i, count);
                 switch (c.kind) {
                     case Column::Kind::Value: values.push_back(SingleGeneral(NumberAt(s, f, i, c.column))); break;
                     case Column::Kind::Whole: values.push_back(WholeAt(s, f, i, c.column)); break;
@@ -242,18 +251,20 @@ Outcome ImportVirtualBid(ExchangeEnv& env, const CatalogueEntry& e, const std::s
         };
         Fields f;
         while (s.file.ReadPlain(f)) {
-            if (f.size() < 2) s.Fail("the line has " + std::to_string(f.size()) + " fields, 22 expected");
-            const db::Value key = Resolve(s, units, f, 0, "GeneratorName is not valid: " + f[0]);
+            const db::Value key = Resolve(s, units, f, 0, "GeneratorName is not valid: " + f[0], 22);
+            Need(s, f, 1, 22);
             if (f[1] != "1" && f[1] != "2") s.StopAt(1, "Virtual bid yype is not valid: " + f[1], MsgIcon::None);
             add(key, "VBType", std::stoi(f[1]));
             for (int b = 0; b < 10; ++b) {
                 const std::size_t ci = 2 + 2 * static_cast<std::size_t>(b);
-                if (ci + 1 >= f.size()) s.Fail("the line has " + std::to_string(f.size()) + " fields, 22 expected");
-                const db::Value cap = NumberAt(s, f, ci, "Cap" + std::to_string(b));
-                const db::Value price = NumberAt(s, f, ci + 1, "Price" + std::to_string(b));
-                if (!(static_cast<float>(cap.AsDouble()) > 0) && !(static_cast<float>(price.AsDouble()) > 0)) break;
-                add(key, "CAP" + std::to_string(b), SingleGeneral(cap));
-                add(key, "PRICE" + std::to_string(b), SingleGeneral(price));
+                // Each block's capacity and price are single-precision numbers: an empty field is none.
+                Need(s, f, ci, 22);
+                const double cap = SingleAt(s, f[ci], "Cap" + std::to_string(b));
+                Need(s, f, ci + 1, 22);
+                const double price = SingleAt(s, f[ci + 1], "Price" + std::to_string(b));
+                if (!(static_cast<float>(cap) > 0) && !(static_cast<float>(price) > 0)) break;
+                add(key, "CAP" + std::to_string(b), db::Value(cap));
+                add(key, "PRICE" + std::to_string(b), db::Value(price));
             }
         }
     });

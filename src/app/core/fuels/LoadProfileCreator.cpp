@@ -11,6 +11,7 @@
 #include "common/CaseFiles.h"
 #include "common/OpenForWriting.h"
 #include "common/ReplaceFile.h"
+#include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Recordset.h"
 
@@ -170,16 +171,23 @@ int LoadProfileCreator::Create(int baseYear, int newYear, bool replace) {
                 logLine("For '" + areaName + "', the area name cannot name a load file. New load profile cannot be created.");
                 continue;
             }
-            EEIFileContents contents = ReadEEIFile(basePath);
-            // The base year's 2 x e half-day lines are read; a shorter file stops the run.
-            const std::size_t held = contents.sections.empty() ? 0 : contents.sections.front().heads.size();
-            if (held < 2 * static_cast<std::size_t>(e))
-                throw std::runtime_error("'" + basePath + "' holds " + std::to_string(held) + " of the " +
-                                         std::to_string(2 * e) + " half-day lines of " + std::to_string(baseYear) + ".");
-            std::vector<float> base = contents.sections.front().hours;
-            base.resize(24 * static_cast<std::size_t>(e), 0.0f);
-            // Each value is taken through its general text form (seven significant digits).
-            for (float& v : base) v = std::strtof(GeneralSingle(v).c_str(), nullptr);
+            // The base year's first 2 x e lines are read (a shorter file stops
+            // the run); each line that is not blank gives the next twelve hours,
+            // each taken through its general text form (seven significant digits).
+            std::ifstream in(basePath, std::ios::binary);
+            if (!in) throw std::runtime_error("Cannot read '" + basePath + "'.");
+            std::vector<float> base(24 * static_cast<std::size_t>(e), 0.0f);
+            std::size_t filled = 0;
+            std::string text;
+            for (int k = 0; k < 2 * e; ++k) {
+                if (!std::getline(in, text))
+                    throw std::runtime_error("'" + basePath + "' holds " + std::to_string(k) + " of the " +
+                                             std::to_string(2 * e) + " half-day lines of " + std::to_string(baseYear) + ".");
+                if (!text.empty() && text.back() == '\r') text.pop_back();
+                if (TrimWhitespace(text).empty()) continue;
+                for (const float v : ParseEEILineChecked(text, "'" + basePath + "'", k + 1))
+                    base[filled++] = std::strtof(GeneralSingle(v).c_str(), nullptr);
+            }
             for (const std::string* pct : {&row.peakPct, &row.energyPct})
                 if (!IsNumericText(*pct))
                     throw std::invalid_argument("the percentage '" + *pct + "' of '" + areaName + "' is not a number");

@@ -79,7 +79,9 @@ std::string RenameOwner(tq::db::Connection& db, std::string_view oldName, std::s
     if (db.Scalar("SELECT COUNT(*) FROM Owner WHERE Name = ?1", {std::string(oldName)}).AsInt64() == 0)
         return "Database error. Old name not found!";
     CheckTextWidth("case", "Owner", "Name", n);  // a longer name does not fit the column
-    db.Execute("UPDATE Owner SET Name = ?1 WHERE Name = ?2", {n, std::string(oldName)});
+    // Only the first row of that name takes the new one.
+    db.Execute("UPDATE Owner SET Name = ?1 WHERE rowid = (SELECT rowid FROM Owner WHERE Name = ?2 ORDER BY rowid LIMIT 1)",
+               {n, std::string(oldName)});
     return {};
 }
 

@@ -52,7 +52,9 @@ OwnerForm::OwnerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
     setObjectName("frmEditOwner");
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel("Owner List:"));
+    auto* label = new QLabel("Owner List:");
+    label->setObjectName("Label1");
+    left->addWidget(label);
     m_list = MakeList({"Owner Name"}, this);
     m_list->setObjectName("ListView1");
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
