@@ -324,6 +324,21 @@ TEST_F(BranchScheduleExchange, GroupAndLossFunctionFilesAreRefusedWholeOnAnUnkno
         EXPECT_EQ(DumpDifference(before, Dump()), "") << kind;
     }
 
+    // Both files are read line by line: an empty or blank line stops either
+    // pass, the tables as they were.
+    for (const auto& [kind, lines, message] :
+         {std::tuple{"DCLossFunctionCsv", std::vector<std::string>{"DC_LOSS_FUNCTION", "h", "2,1,2,3", "", "2,1,2,3"},
+                     "System error:e.csv line 4, the line is empty"},
+          std::tuple{"DCLossFunctionCsv", std::vector<std::string>{"DC_LOSS_FUNCTION", "h", " "},
+                     "System error:e.csv line 3, the line is empty"},
+          std::tuple{"BranchGroupDefinitionCsv",
+                     std::vector<std::string>{"BRANCH_GROUP_DEFINITION", "h", "5,New,1,A,138,2,B,138,1", ""},
+                     "System error:e.csv line 4, the line is empty"}}) {
+        EXPECT_EQ(Import(kind, WriteFile("e.csv", lines)), Outcome::Failed) << kind;
+        EXPECT_EQ(m_prompt.Messages().back(), message);
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind;
+    }
+
     // A circuit with blanks around it matches; the table is replaced.
     const std::string ok = WriteFile("g2.csv", {"BRANCH_GROUP_DEFINITION", "h", "5,New,1,A,138,2,B,138, 1 "});
     ASSERT_EQ(Import("BranchGroupDefinitionCsv", ok), Outcome::Imported);

@@ -536,6 +536,40 @@ TEST_F(NetworkExchange, BranchRatingsBecomeRatingsAndFactors) {
 // A rating line is matched by fields 0, 3 and 6 first: a short line whose
 // branch is not there is logged like any other; the ratings of a branch found
 // must be there.
+// The bus, coordinate and rating files are read line by line: an empty or
+// blank line is a line without its fields and stops the import, wherever it
+// stands, with the case as it was.
+TEST_F(NetworkExchange, AnEmptyLineStopsTheBusCoordinateAndRatingImports) {
+    const std::string bus = "1,A,138,1,1.02,-3.5,40.5,-105,True,North,PA1,Zone East,Hub,0.5";
+    const std::string gis = "3,\"C\",230,45.5,-100.25";
+    const std::string rating = "1,A,138,2,B,138,1,50,60,70,45,60,70,";
+    const struct {
+        const char* kind;
+        const char* file;
+        std::vector<std::string> lines;
+        const char* message;
+    } cases[] = {
+        {"BusGeneralCsv", "Bus.csv", {"BUS_GENERAL", "h", bus, "", bus}, "System error:Bus.csv line 4, the line is empty"},
+        {"BusGeneralCsv", "Bus.csv", {"BUS_GENERAL", "h", bus, "  "}, "System error:Bus.csv line 4, the line is empty"},
+        // The empty line stops the name check before its findings are offered.
+        {"BusGeneralCsv", "Bus.csv", {"BUS_GENERAL", "h", "9,Z,138,1,1,0,0,0,True,West,PA1,N/A,N/A,1", ""},
+         "System error:Bus.csv line 4, the line is empty"},
+        {"BusCoordinateCsv", "Bus_GIS.csv", {"\"BUS_GIS\",\"x\"", "h", gis, ""},
+         "ImportBusCoordinate error:Bus_GIS.csv line 4, the line is empty"},
+        {"BusCoordinateCsv", "Bus_GIS.csv", {"\"BUS_GIS\",\"x\"", "h", "", gis},
+         "ImportBusCoordinate error:Bus_GIS.csv line 3, the line is empty"},
+        {"BranchRatingCsv", "r.csv", {"BRANCH_RATING", "h", rating, "", rating},
+         "System error:r.csv line 4, the line is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.message);
+        const std::string before = Dump();
+        EXPECT_EQ(Import(c.kind, WriteFile(c.file, c.lines)), Outcome::Failed);
+        EXPECT_EQ(m_prompt.Shown().back().text, c.message);
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+    }
+}
+
 TEST_F(NetworkExchange, BranchRatingLinesNeedTheirRatingsOnlyForABranchFound) {
     const std::string file = WriteFile("r.csv", {"BRANCH_RATING", "h", "9,X,1,8,Y,1,1", "1,A,138,2,B,138,1,50,60,70,,,,"});
     ASSERT_EQ(Import("BranchRatingCsv", file, {MsgResult::No}), Outcome::Rejected);

@@ -244,7 +244,8 @@ Outcome ImportBranchRating(ExchangeEnv& env, const CatalogueEntry& e, const std:
             "WHERE rowid = ?1");
         static const char* headers[] = {"Winter A", "Winter B", "Winter C", "Summer A", "Summer B", "Summer C"};
         Fields f;
-        while (s.file.ReadPlain(f)) {
+        while (s.file.ReadPlain(f, true)) {
+            NeedLine(s, f);
             // The key needs fields 0, 3 and 6; the ratings are read only for a branch found.
             if (f.size() < 7) s.Fail("the line has " + std::to_string(f.size()) + " fields, 7 expected");
             // The search of an empty branch table fails the import.

@@ -71,7 +71,8 @@ Outcome ImportBranchGroupDefinition(ExchangeEnv& env, const CatalogueEntry& e, c
         };
         const bool anyBranch = env.db.Scalar("SELECT count(*) FROM Branch").AsInt64() > 0;
         Fields f;
-        while (s.file.ReadPlain(f)) {
+        while (s.file.ReadPlain(f, true)) {
+            NeedLine(s, f);
             NeedFields(s, f, 9);
             NeedBranches(s, anyBranch);
             // The from-bus, to-bus and circuit name the branch: the from-bus is named.
@@ -81,7 +82,8 @@ Outcome ImportBranchGroupDefinition(ExchangeEnv& env, const CatalogueEntry& e, c
         EmptyTable(env.db, "BranchGroup");
         db::Statement insert = env.db.Prepare("INSERT INTO BranchGroup (ID, Name, BranchID) VALUES (?1, ?2, ?3)");
         s.Rewind();
-        while (s.file.ReadPlain(f)) {
+        while (s.file.ReadPlain(f, true)) {
+            NeedLine(s, f);
             NeedFields(s, f, 9);
             insert.Reset();
             insert.BindAll({InsertedNumberAt(s, f, 0, "GroupID"), f[1], db::Value(*find(f))});
@@ -141,7 +143,8 @@ Outcome ImportDCLossFunction(ExchangeEnv& env, const CatalogueEntry& e, const st
         }
         const auto found = [&](const Fields& f) { return IsNumberText(f[0]) && branches.count(ToNumber(f[0])) > 0; };
         Fields f;
-        while (s.file.ReadPlain(f)) {
+        while (s.file.ReadPlain(f, true)) {
+            NeedLine(s, f);
             NeedFields(s, f, 4);
             NeedBranches(s, !branches.empty() || env.db.Scalar("SELECT count(*) FROM Branch").AsInt64() > 0);
             if (!found(f)) s.log.Zoned({"Invalid branch ID: " + f[0], f[1], f[2], f[3]}, 0);
@@ -151,7 +154,8 @@ Outcome ImportDCLossFunction(ExchangeEnv& env, const CatalogueEntry& e, const st
         db::Statement insert = env.db.Prepare(
             "INSERT INTO TwoTerminalDCLossFunction (BranchID, QuadCoeff, LinearCoeff, Constant) VALUES (?1, ?2, ?3, ?4)");
         s.Rewind();
-        while (s.file.ReadPlain(f)) {
+        while (s.file.ReadPlain(f, true)) {
+            NeedLine(s, f);
             NeedFields(s, f, 4);
             insert.Reset();
             // The coefficients are singles.

@@ -87,8 +87,9 @@ Outcome ImportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
         // First pass: every name must be known before anything is stored.
         s.progress.Start(lines);
         Fields f;
-        while (s.file.ReadPlain(f)) {
+        while (s.file.ReadPlain(f, true)) {
             s.progress.Step();
+            NeedLine(s, f);
             // This pass reads the names (fields 9 to 12); a line short of
             // the weight in field 13 is found by the second pass.
             NeedFields(s, f, 13);
@@ -121,8 +122,9 @@ Outcome ImportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
             "?9, ?10, ?11, ?12, ?13, ?14)");
         s.Rewind();
         s.progress.Start(lines);
-        while (s.file.ReadPlain(f)) {
+        while (s.file.ReadPlain(f, true)) {
             s.progress.Step();
+            NeedLine(s, f);
             NeedFields(s, f, kBusFields);
             const db::Value id = NumberAt(s, f, 0, "BusID");
             if (id.IsNull()) s.Fail("BusID: the field is empty");
@@ -214,7 +216,8 @@ Outcome ImportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std
         }
         db::Statement update = env.db.Prepare("UPDATE Bus SET Latitude = ?2, Longitude = ?3 WHERE BusID = ?1");
         Fields f;
-        while (s.file.ReadPlain(f)) {
+        while (s.file.ReadPlain(f, true)) {
+            NeedLine(s, f);
             std::int32_t id = 0;
             try {
                 id = ToLong(f[0]);

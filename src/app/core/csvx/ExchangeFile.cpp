@@ -463,7 +463,8 @@ bool ExchangeReader::ReadPlain(std::vector<std::string>& fields, bool emptyLines
     fields = SplitPlain(line);
     m_quoted.clear();  // the plain form has no quotes
     m_fields = fields;
-    if (!m_checked) return true;
+    // An empty line is left whole to the reader, which stops on it.
+    if (!m_checked || (emptyLines && fields.size() == 1 && TrimWhitespace(fields[0]).empty())) return true;
     const int width = std::max(m_headerWidth, m_rules ? m_rules->plainFields : 0);
     for (std::size_t column = static_cast<std::size_t>(width); width > 0 && column < fields.size(); ++column)
         if (!TrimWhitespace(fields[column]).empty())

@@ -225,8 +225,8 @@ public:
     // naming file and line.
     bool ReadRecord(int count, std::vector<std::string>& fields);
     // The next plain-form record: the next line that is not empty, split at
-    // every comma; false at the end. emptyLines: an empty line is a record
-    // too (of one empty field), for the reader to refuse.
+    // every comma; false at the end. emptyLines: an empty or blank line is a
+    // record too (of one field), unchecked, for the reader to refuse.
     bool ReadPlain(std::vector<std::string>& fields, bool emptyLines = false);
 
     // Records read after this are checked: each is one line, its fields

@@ -63,6 +63,10 @@ void CheckFieldWidth(const ImportSession& s, const std::string& table, const std
     }
 }
 
+void NeedLine(const ImportSession& s, const std::vector<std::string>& fields) {
+    if (fields.size() <= 1 && (fields.empty() || Trim(fields[0]).empty())) s.Fail("the line is empty");
+}
+
 db::Value PercentField(const std::string& field) {
     const db::Value p = LenientField(field);
     return p.IsNull() ? p : db::Value(SingleGeneral(p.AsDouble() / 100.0));

@@ -47,6 +47,9 @@ db::Value SingleOrNullAt(const ImportSession& s, const std::string& field, const
 // than the declared width of table.column of the case.
 void CheckFieldWidth(const ImportSession& s, const std::string& table, const std::string& column,
                      const std::string& text);
+// Stops the import, naming the record's file and line, when the line just
+// read (ExchangeReader::ReadPlain with empty lines) is empty or blank.
+void NeedLine(const ImportSession& s, const std::vector<std::string>& fields);
 // A fraction written as a percentage: the shortest text of 100 times the
 // value that reads back (divided by 100) as the value itself, so 0.15 is 15.
 XValue PercentValue(const db::Value& fraction);
