@@ -289,7 +289,7 @@ private:
         if (!Dated()) return;
         const app::PostContSettings s = Settings();
         std::error_code ec;
-        if (fs::exists(m_output->text().trimmed().toStdString(), ec) &&
+        if (fs::exists(m_output->text().toStdString(), ec) &&
             m_prompt.MessageBox("This operation will overwrite the existing result files. Continue?",
                                 app::MsgButtons::OKCancelDefaultCancel, app::MsgIcon::Question) != app::MsgResult::OK)
             return;

@@ -133,6 +133,31 @@ TEST_F(SingleHourPostContUi, HourOfYearAndBoxes) {
     EXPECT_EQ(m_prompt.Shown()[1].text, "The value of 'Line Rating Multiplier' is not a number. Please correct.");
     EXPECT_EQ(m_prompt.Shown()[1].icon, app::MsgIcon::Exclamation);
     EXPECT_EQ(launcher.started, 0);
+    // The question tests the report path exactly as typed: blanks around it
+    // name another file.
+    auto* output = form->findChild<QLineEdit*>("txtOutput");
+    const std::string report = output->text().toStdString();
+    std::ofstream((m_folder / " blank.xlsx ").string(), std::ios::binary) << "old";
+    const struct {
+        std::string text;
+        bool asked;
+    } outputs[] = {{report + " ", false},
+                   {" " + report, false},
+                   {(m_folder / "blank.xlsx").string(), false},
+                   {(m_folder / " blank.xlsx ").string(), true}};
+    for (const auto& o : outputs) {
+        output->setText(QString::fromStdString(o.text));
+        m_prompt.ClearShown();
+        if (o.asked) m_prompt.QueueAnswer(app::MsgResult::OK);
+        ClickButton(form.get(), "cmdGo");
+        EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+        ASSERT_EQ(m_prompt.Shown().size(), o.asked ? 2u : 1u) << "[" << o.text << "]";
+        EXPECT_EQ(m_prompt.Shown().back().text, "The value of 'Line Rating Multiplier' is not a number. Please correct.");
+        if (o.asked)
+            EXPECT_EQ(m_prompt.Shown()[0].text, "This operation will overwrite the existing result files. Continue?");
+    }
+    m_prompt.ClearShown();
+    EXPECT_EQ(launcher.started, 0);
     for (const char* name : {"frameVLimit", "LabelVmax", "LabelVmin", "txtVmax", "txtVmin"}) {
         ASSERT_NE(form->findChild<QWidget*>(name), nullptr) << name;
         EXPECT_FALSE(form->findChild<QWidget*>(name)->isEnabled()) << name;
