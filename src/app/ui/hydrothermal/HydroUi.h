@@ -255,9 +255,13 @@ inline void ShowHydroResult(const app::hydro::CoordinationOutcome& outcome,
     const auto& store = type == 0 ? s.Outflow : type == 1 ? s.Spillage : s.Storage;
     std::vector<QStringList> rows;
     for (const auto& r : store) {
+        // The first plant of the ID names the row.
         std::string name;
         for (const auto& p : plants)
-            if (p.PlantID == r.ID) name = p.PlantName;
+            if (p.PlantID == r.ID) {
+                name = p.PlantName;
+                break;
+            }
         QStringList row{Q(name)};
         for (float x : r.Values) row << Q(app::GeneralSingle(x));
         rows.push_back(row);

@@ -35,6 +35,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/hydrothermal/HydroThermalForms.h"
+#include "app/ui/hydrothermal/HydroUi.h"
 #include "app/ui/shell/DateField.h"
 
 // The case of the core tests (two areas, two plants in cascade, three stages).
@@ -1170,5 +1171,26 @@ TEST_F(HydroThermalUi, HelpButtonsShowTheirNotes) {
         EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::Information);
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::string(c.button) == "cmdNotes" ? 4 : 1);
         form->close();
+    }
+}
+
+// A result row is named by the first plant of its ID; an ID no plant has
+// leaves the name empty.
+TEST(HydroResultGrid, RowsTakeTheFirstPlantOfTheirID) {
+    app::hydro::CoordinationOutcome outcome;
+    outcome.days.resize(1);
+    outcome.days[0].Outflow = {{7, 0, 1, {1.5f}}, {3, 0, 1, {2.0f}}, {9, 0, 1, {0.25f}}};
+    const std::vector<app::hydro::HydroPlantItem> plants = {{3, "Upper"}, {7, "Lake"}, {7, "Lake B"}, {3, "Upper B"}};
+    QTableWidget grid;
+    ui::hydroui::ShowHydroResult(outcome, plants, {"ST1"}, 0, &grid);
+    ASSERT_EQ(grid.rowCount(), 3);
+    const struct {
+        int row;
+        const char* name;
+        float value;
+    } cases[] = {{0, "Lake", 1.5f}, {1, "Upper", 2.0f}, {2, "", 0.25f}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(grid.item(c.row, 0)->text().toStdString(), c.name) << c.row;
+        EXPECT_EQ(grid.item(c.row, 1)->text().toStdString(), app::GeneralSingle(c.value)) << c.row;
     }
 }
