@@ -484,21 +484,25 @@ std::filesystem::path GeneratorRunFolder(const std::string& prefix, int monteCar
     return dir;
 }
 
+// The hourly file of one day of a two-day study (31 December 2020, 1 January
+// 2021): unit "A" at bus 5 generating gen MWh an hour at an LMP of lmp.
+void SaveYearDay(const std::filesystem::path& dir, int year, float gen, float lmp) {
+    testing::ResultBytes b;
+    if (year == 2020) b.Header(2020, 12, 31, 2020, 12, 31);
+    else b.Header(2021, 1, 1, 2021, 1, 1);
+    b.I32(1).Field("A", 20).I32(5).Field("1", 2);
+    for (int l = 0; l < 24; ++l) {
+        b.F32(1.0f);
+        for (int x = 1; x <= 21; ++x) b.F32(x == 5 ? gen : x == 1 ? lmp : 0.0f);
+    }
+    b.Save((dir / ("HourlyGenerator_" + std::to_string(year) + ".bin")).string());
+}
+
 TEST(GeneratorSummary, StudyOverTwoYearsWritesAFilePerYear) {
     // 31 December 2020 and 1 January 2021, one unit "A" at bus 5: 10 MWh an
     // hour in 2020, 20 in 2021.
     const auto dir = GeneratorRunFolder("tq_gensummary_years_", 0, 1, "12/31/2020", "1/1/2021");
-    for (int year : {2020, 2021}) {
-        testing::ResultBytes b;
-        if (year == 2020) b.Header(2020, 12, 31, 2020, 12, 31);
-        else b.Header(2021, 1, 1, 2021, 1, 1);
-        b.I32(1).Field("A", 20).I32(5).Field("1", 2);
-        for (int l = 0; l < 24; ++l) {
-            b.F32(1.0f);
-            for (int x = 1; x <= 21; ++x) b.F32(x == 5 ? (year == 2020 ? 10.0f : 20.0f) : x == 1 ? 30.0f : 0.0f);
-        }
-        b.Save((dir / ("HourlyGenerator_" + std::to_string(year) + ".bin")).string());
-    }
+    for (int year : {2020, 2021}) SaveYearDay(dir, year, year == 2020 ? 10.0f : 20.0f, 30.0f);
     AppContext context;
     context.CasePath = dir.string();
     ScriptedPrompt prompt;
@@ -549,17 +553,7 @@ TEST(GeneratorSummary, YearFileThatCannotBeWrittenIsNotOpened) {
                                            {"second year blocked", 2021, false, true}}) {
         SCOPED_TRACE(c.name);
         const auto dir = GeneratorRunFolder("tq_gensummary_blocked_", 0, 1, "12/31/2020", "1/1/2021");
-        for (int year : {2020, 2021}) {
-            testing::ResultBytes b;
-            b.Header(year, year == 2020 ? 12 : 1, year == 2020 ? 31 : 1, year, year == 2020 ? 12 : 1,
-                     year == 2020 ? 31 : 1);
-            b.I32(1).Field("A", 20).I32(5).Field("1", 2);
-            for (int l = 0; l < 24; ++l) {
-                b.F32(1.0f);
-                for (int x = 1; x <= 21; ++x) b.F32(x == 5 ? 10.0f : 0.0f);
-            }
-            b.Save((dir / ("HourlyGenerator_" + std::to_string(year) + ".bin")).string());
-        }
+        for (int year : {2020, 2021}) SaveYearDay(dir, year, 10.0f, 0.0f);
         const auto yearFile = [&](int y) { return dir / ("Summary_" + std::to_string(y) + ".csv"); };
         if (c.blockedYear) std::filesystem::create_directories(yearFile(c.blockedYear));
         AppContext context;
